@@ -1,0 +1,55 @@
+# The front door. CMake presets do the building; each target installs what it lacks.
+
+COMMON_PACKAGES := g++ cmake ninja-build ccache pkg-config ca-certificates nlohmann-json3-dev libtomlplusplus-dev \
+	libfmt-dev
+LINUX_PACKAGES := $(COMMON_PACKAGES) mold libcurl4-openssl-dev libssl-dev libexpat1-dev libzip-dev libbrotli-dev \
+	libutf8proc-dev libgtest-dev libgmock-dev
+WINDOWS_PACKAGES := $(COMMON_PACKAGES) g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev perl googletest
+TEST_PACKAGES := iproute2 xvfb
+WINE_PACKAGES := wine wine64
+LINT_PACKAGES := clang-format-19 shellcheck python3
+
+SOURCES = $(shell find src tests -name '*.cpp' -o -name '*.h')
+CTEST := ctest --parallel $(shell nproc) --preset
+
+.PHONY: build windows test test-windows test-sanitize lint format configure-linux configure-sanitize configure-windows
+
+build: configure-linux
+	cmake --build --preset linux --target programs
+
+windows: configure-windows
+	cmake --build --preset windows --target programs
+
+test: configure-linux
+	@scripts/install-packages $(TEST_PACKAGES)
+	cmake --build --preset linux
+	$(CTEST) linux
+
+test-windows: configure-windows
+	@scripts/install-packages $(TEST_PACKAGES) $(WINE_PACKAGES)
+	cmake --build --preset windows
+	$(CTEST) windows
+
+test-sanitize: configure-sanitize
+	@scripts/install-packages $(TEST_PACKAGES)
+	cmake --build --preset sanitize
+	$(CTEST) sanitize
+
+lint:
+	@scripts/install-packages $(LINT_PACKAGES)
+	@clang-format-19 --dry-run --Werror $(SOURCES)
+	shellcheck $$(grep -rlI '^#!/usr/bin/env bash' .ci scripts tests)
+	scripts/check-layers
+
+format:
+	@scripts/install-packages $(LINT_PACKAGES)
+	@clang-format-19 -i $(SOURCES)
+
+configure-linux configure-sanitize: configure-%:
+	@scripts/install-packages $(LINUX_PACKAGES)
+	cmake --preset $* --log-level=WARNING
+
+configure-windows:
+	@scripts/install-packages $(WINDOWS_PACKAGES)
+	scripts/windows-libraries
+	cmake --preset windows --log-level=WARNING

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "base/path.h"
+#include "platform/io_error.h"
+
+#include <optional>
+#include <string>
+
+namespace helmwise::platform {
+
+/// A variable of this process. One that is empty is set all the same.
+std::optional<Path> environment_path(std::string_view name);
+/// Nothing, too, for a value that is not valid Unicode.
+std::optional<std::string> environment_text(std::string_view name);
+
+Path temporary_folder();
+
+/// The variables that the user's future programs get: HKCU\Environment, or ~/.config/environment.d.
+class UserEnvironment {
+public:
+    static IoResult<UserEnvironment> open();
+
+    IoResult<std::optional<std::string>> get(std::string_view name) const;
+    /// These two tell the running programs, waiting up to two seconds for each window.
+    IoResult<> set(std::string_view name, std::string_view value);
+    /// A variable that is not there is fine.
+    IoResult<> remove(std::string_view name);
+
+private:
+    struct Store;
+    explicit UserEnvironment(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+
+    std::shared_ptr<Store> store_;
+};
+
+/// The manual proxy of Windows' Internet Settings, as it is written there.
+struct InternetProxySettings {
+    std::string servers;
+    std::string bypass;
+};
+
+std::optional<InternetProxySettings> internet_proxy_settings();
+
+} // namespace helmwise::platform

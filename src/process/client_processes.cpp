@@ -1,0 +1,47 @@
+#include "process/client_processes.h"
+
+#include "base/text.h"
+#include "process/runner.h"
+
+namespace helmwise {
+
+ProcessNames client_process_names(ClientKind kind) {
+    switch (kind) {
+    case ClientKind::codex: return {"ChatGPT.exe", "Codex.exe"};
+    case ClientKind::workbuddy: return {"WorkBuddy.exe"};
+    case ClientKind::claude: return {"claude.exe", "Claude.exe"};
+    case ClientKind::claude_code: return {"claude.exe"};
+    }
+    std::unreachable();
+}
+
+bool is_any_process_running(const ProcessNames& names) {
+    for (const auto& process : platform::running_processes())
+        for (const auto& name : names)
+            if (!is_blank(name) && equals_ignore_ascii_case(process.image_name, trim(name)))
+                return true;
+    return false;
+}
+
+bool wait_for_any_process(const ProcessNames& names, Duration limit) {
+    return wait_until([&] { return is_any_process_running(names); }, limit, 250ms);
+}
+
+Result<> kill_processes_by_name(const ProcessNames& names, Duration pause) {
+    const auto all_gone = [&] { return !is_any_process_running(names); };
+    for (int pass = 0; pass < 3; ++pass) {
+        if (all_gone())
+            return {};
+        if (pass > 0)
+            std::this_thread::sleep_for(2 * pause);
+        for (const auto& name : names)
+            std::ignore = run_process_with_timeout({"taskkill.exe", {"/IM", name, "/T", "/F"}}, no_time_limit);
+        if (wait_until(all_gone, 25 * pause, pause))
+            return {};
+    }
+    return fail(
+        "{0} 正在运行，已尝试自动关闭但没能结束它。请打开任务管理器（Ctrl+Shift+Esc），在「详细信息」里找到 {0} 结束任务，再点一次安装。",
+        join(names, "、"));
+}
+
+} // namespace helmwise

@@ -1,0 +1,106 @@
+#include "storage/atomic_file.h"
+
+#include "base/cleanup.h"
+#include "base/text.h"
+#include "base/time.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+#include <map>
+
+namespace helmwise {
+namespace {
+
+using platform::File;
+
+/// Entries are never removed, so a reference to one stays good without the map's lock.
+class PathLocks {
+public:
+    std::mutex& entry(const std::string& key) {
+        const std::scoped_lock lock(map_lock_);
+        return entries_[key];
+    }
+
+private:
+    std::mutex map_lock_;
+    std::map<std::string, std::mutex> entries_;
+};
+
+PathLocks& PATH_LOCKS = immortal<PathLocks>();
+
+IoResult<> fill_and_close(File file, std::string_view content) {
+    TRY(file.write(content));
+    return file.flush_to_disk();
+}
+
+} // namespace
+
+std::unique_lock<std::mutex> lock_path(const Path& path) {
+    return std::unique_lock(PATH_LOCKS.entry(to_lower(to_text(path))));
+}
+
+Path backup_path_for(const Path& path) {
+    return Path(path) += ".bak";
+}
+
+Path sibling_temp_path(const Path& folder, const Path& path, std::string_view kind) {
+    const auto name = to_text(path.filename());
+    const bool usable = !name.empty() && is_valid_utf8(name) && to_path(name) == path.filename();
+    return folder / to_path(fmt::format("{}.zarv-{}-{}-{}", usable ? name : "data", kind, unix_nanoseconds(),
+                                        platform::current_process_id()));
+}
+
+IoResult<std::optional<std::string>> read_file_if_present(const Path& path) {
+    auto content = platform::read_file(path);
+    if (!content && content.error().is_not_found())
+        return std::nullopt;
+    return TRY(std::move(content));
+}
+
+bool file_starts_with_bom(const Path& path) {
+    char start[utf8_bom.size()];
+    auto file = File::open(path, File::Mode::read);
+    return file && file->read(start).value_or("") == utf8_bom;
+}
+
+IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
+    if (!path.has_parent_path() || !path.has_relative_path())
+        return io_failure("落盘路径没有父目录");
+    TRY(platform::create_folders(path.parent_path()));
+
+    const auto temporary = sibling_temp_path(path.parent_path(), path, "tmp");
+    auto file = TRY(File::open(temporary, File::Mode::create_new));
+    Cleanup discard([&] { std::ignore = platform::remove_file(temporary); });
+    TRY(fill_and_close(std::move(file), content));
+
+    if (!platform::is_file(path))
+        return platform::rename_path(temporary, path);
+    auto replaced = platform::replace_file(path, temporary);
+    if (replaced || platform::path_exists(path))
+        return replaced;
+
+    // The replacement failed half way and took the old file with it: the new one is now the only copy.
+    discard.dismiss();
+    return platform::rename_path(temporary, path);
+}
+
+IoResult<> write_file_atomic(const Path& path, std::string_view content) {
+    const auto lock = lock_path(path);
+    return replace_file_atomically(path, content);
+}
+
+IoResult<> write_file_with_backup(const Path& path, std::string_view content) {
+    const auto lock = lock_path(path);
+    if (const auto previous = platform::read_file(path); previous && !previous->empty())
+        std::ignore = write_file_atomic(backup_path_for(path), *previous);
+    return replace_file_atomically(path, content);
+}
+
+Path quarantine_corrupt_file(const Path& path) {
+    if (!path.has_parent_path() || !platform::path_exists(path))
+        return path;
+    const auto aside = sibling_temp_path(path.parent_path(), path, "broken");
+    return platform::rename_path(path, aside) ? aside : path;
+}
+
+} // namespace helmwise

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "base/path.h"
+#include "platform/io_error.h"
+
+#include <mutex>
+#include <optional>
+
+// Whole-file writes that nobody ever sees half done. What they write, only the owner can read.
+namespace helmwise {
+
+/// Holds the file's entry in `PATH_LOCKS`: one thread of this process at a time, and not twice. Paths are the same
+/// when their texts are, but for case. Lock a file before its ".bak" copy, never after.
+[[nodiscard]] std::unique_lock<std::mutex> lock_path(const Path& path);
+
+Path backup_path_for(const Path& path);
+/// "<folder>/<file name>.zarv-<kind>-<nanoseconds>-<process id>"
+Path sibling_temp_path(const Path& folder, const Path& path, std::string_view kind);
+
+/// Nothing when there is no such file.
+IoResult<std::optional<std::string>> read_file_if_present(const Path& path);
+bool file_starts_with_bom(const Path& path);
+
+/// For a caller that holds the path's lock. Creates missing folders.
+IoResult<> replace_file_atomically(const Path& path, std::string_view content);
+IoResult<> write_file_atomic(const Path& path, std::string_view content);
+/// First copies what the file held, if anything, to its ".bak". A failed copy does not stop the write.
+IoResult<> write_file_with_backup(const Path& path, std::string_view content);
+
+/// Moves a file aside and says where it now lies: where it was, when it could not be moved.
+Path quarantine_corrupt_file(const Path& path);
+
+} // namespace helmwise

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/record.h"
+#include "storage/atomic_file.h"
+
+#include <functional>
+#include <optional>
+
+// A store is a small JSON file of our own that holds one record and has a ".bak" copy.
+namespace helmwise {
+
+struct StoreOutcome {
+    enum class State { loaded, missing, restored, quarantined };
+
+    State state;
+    /// Where the unreadable file of a quarantined store now lies.
+    std::optional<Path> kept_at;
+};
+
+template <class T>
+struct StoreLoad : StoreOutcome {
+    /// Present when loaded or restored.
+    std::optional<T> record;
+};
+
+/// The part of `load_json_store` that is the same for every record. `accept` is offered the file, then its copy.
+IoResult<StoreOutcome> load_store_text(const Path& path, const std::function<bool(std::string_view)>& accept);
+
+/// A file that does not parse is restored from its copy or else moved aside. Only a failed read is an error.
+template <class T>
+IoResult<StoreLoad<T>> load_json_store(const Path& path) {
+    std::optional<T> record;
+    const auto accept = [&](std::string_view text) {
+        if (auto parsed = parse_json<T>(text))
+            record = std::move(*parsed);
+        return record.has_value();
+    };
+    auto outcome = TRY(load_store_text(path, accept));
+    return StoreLoad<T>{std::move(outcome), std::move(record)};
+}
+
+template <class T>
+IoResult<> save_json_store(const Path& path, const T& record) {
+    return write_file_with_backup(path, to_json(record).pretty());
+}
+
+/// Removes a store together with its copy, from which it could otherwise come back.
+IoResult<> remove_json_store(const Path& path);
+
+/// Writes another program's JSON file: keys sorted, no ".bak", and a byte-order mark if the old file had one.
+IoResult<> write_json_value_keep_bom(const Path& path, const Json& value);
+
+} // namespace helmwise

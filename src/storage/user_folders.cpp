@@ -1,0 +1,42 @@
+#include "storage/user_folders.h"
+
+#include "platform/environment.h"
+
+namespace helmwise {
+
+Result<Path> user_home_dir() {
+    for (const auto* name : {"USERPROFILE", "HOME"})
+        if (auto folder = platform::environment_path(name))
+            return *folder;
+    return fail("没有找到当前用户目录。");
+}
+
+Result<Path> local_app_data_dir() {
+    if (auto folder = platform::environment_path("LOCALAPPDATA"))
+        return *folder;
+    if (const auto home = user_home_dir())
+        return *home / "AppData/Local";
+    return fail("没有找到当前用户的 LocalAppData 目录。");
+}
+
+Result<Path> own_data_dir() {
+    return TRY(local_app_data_dir()) / own_folder_name;
+}
+
+Result<Path> codex_home_dir() {
+    return TRY(user_home_dir()) / ".codex";
+}
+
+Result<Path> codex_env_path() {
+    return TRY(codex_home_dir()) / ".env";
+}
+
+Result<Path> codex_auth_path() {
+    return TRY(codex_home_dir()) / "auth.json";
+}
+
+Result<Path> codex_config_path() {
+    return TRY(codex_home_dir()) / "config.toml";
+}
+
+} // namespace helmwise

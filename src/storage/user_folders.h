@@ -1,0 +1,21 @@
+#pragma once
+
+#include "base/path.h"
+#include "base/result.h"
+
+// Each call reads the environment afresh and touches nothing on disk.
+namespace helmwise {
+
+Result<Path> user_home_dir();
+Result<Path> local_app_data_dir();
+
+inline constexpr std::string_view own_folder_name = "ZARV Divudud";
+/// The program's own folder below the local application data.
+Result<Path> own_data_dir();
+
+Result<Path> codex_home_dir();
+Result<Path> codex_env_path();
+Result<Path> codex_auth_path();
+Result<Path> codex_config_path();
+
+} // namespace helmwise

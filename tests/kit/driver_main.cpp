@@ -1,0 +1,61 @@
+// The real command table without a window. It reads one call a line,
+//     {"id":1,"command":"detect_clients","args":{}}
+// and writes {"id":1,"progress":…} lines, then {"id":1,"ok":…} or {"id":1,"error":"…"}.
+#include "app/commands.h"
+#include "base/cleanup.h"
+#include "base/text.h"
+#include "ipc/tasks.h"
+#include "kit/native.h"
+
+#include <iostream>
+#include <mutex>
+
+namespace helmwise {
+namespace {
+
+void write_line(const Json& id, std::string key, Json value) {
+    static std::mutex mutex;
+    const auto line = Json(Json::Object{{"id", id}, {std::move(key), std::move(value)}}).compact();
+    const std::scoped_lock lock(mutex);
+    std::cout << line << std::endl;
+}
+
+void write_answer(const Json& id, Result<Json> answer) {
+    write_line(id, answer ? "ok" : "error", answer ? std::move(*answer) : Json(answer.error()));
+}
+
+void handle_line(const CommandTable& table, std::string_view line) {
+    const auto message = Json::parse(line);
+    if (!message)
+        return write_answer(nullptr, message);
+    const auto& id = (*message)["id"];
+    const auto* command = (*message)["command"].text();
+    if (!command)
+        return write_answer(id, fail("the call names no command"));
+
+    Call call{
+        .command = *command,
+        .arguments = (*message)["args"],
+        .answer = [id](Result<Json> answer) { write_answer(id, std::move(answer)); },
+        .send = [id](ChannelId, Json progress) { write_line(id, "progress", std::move(progress)); },
+    };
+    call.arguments.set("onProgress", 0);
+    table.invoke_handler(call);
+}
+
+} // namespace
+} // namespace helmwise
+
+int main() {
+    using namespace helmwise;
+    test::prepare_process();
+    std::cin.tie(nullptr);
+    auto& table = immortal<CommandTable>();
+    register_commands(table);
+
+    for (std::string line; std::getline(std::cin, line);)
+        if (!is_blank(line))
+            handle_line(table, line);
+    while (!wait_for_tasks(1h)) {
+    }
+}

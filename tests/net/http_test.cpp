@@ -1,0 +1,131 @@
+#include "base/digest.h"
+#include "kit/server.h"
+#include "net/download.h"
+#include "net/proxy.h"
+
+namespace helmwise::test {
+namespace {
+
+using enum Reply::Fault;
+using Redirects = HttpOptions::Redirects;
+
+Reply redirect_to(std::string location, int status = 307) {
+    return {.status = status, .headers = {{"Location", std::move(location)}}};
+}
+
+struct Http : Profile {
+    Server server;
+
+    static HttpResult<HttpResponse> send(HttpRequest request, HttpOptions options = {}) {
+        return must(HttpClient::create(std::move(options))).send(std::move(request));
+    }
+};
+
+TEST_F(Http, SendsOnlyWhatItWasGivenAndDecodesNothing) {
+    server.expect("POST a.example/x?y=1", {.status = 404, .body = "raw", .headers = {{"Content-Encoding", "gzip"}}});
+    auto response = must(send({"POST", "https://a.example/x?y=1", {{"Content-Type", "a/b"}}, "token", "{}"}));
+    EXPECT_EQ(error_of(response.check_status()), "https://a.example/x: HTTP status 404");
+    EXPECT_EQ(must(response.read_body()), "raw");
+
+    const std::map<std::string, std::string> headers{{"accept", "*/*"},
+                                                     {"authorization", "Bearer token"},
+                                                     {"content-length", "2"},
+                                                     {"content-type", "a/b"},
+                                                     {"host", "a.example"}};
+    EXPECT_EQ(server.requests().at(0).headers, headers);
+    EXPECT_EQ(server.requests().at(0).body, "{}");
+}
+
+TEST_F(Http, SendsNothingToAStrangerOrWithABadHeader) {
+    EXPECT_FALSE(send({.url = "https://impostor.example/"}));
+    EXPECT_FALSE(send({.url = "file:///etc/passwd"}));
+    const auto injected = send({.url = "https://a.example/", .bearer_token = "secret\r\nX: y"});
+    EXPECT_THAT(error_of(injected), EndsWith("invalid value of the header Authorization"));
+    set_variable("TEST_CA_FILE", std::nullopt);
+    EXPECT_THAT(error_of(send({.url = "https://a.example/"})), HasSubstr("certificate problem"));
+    EXPECT_THAT(error_of(send({.url = "https://a.example/"}, {.roots = HttpOptions::Roots::system})),
+                HasSubstr("certificate problem"));
+}
+
+TEST_F(Http, TheTokenStaysWithItsOrigin) {
+    server.expect("POST a.example/1", redirect_to("/2"));
+    server.expect("POST a.example/2", redirect_to("https://b.example/3", 302));
+    server.expect("GET b.example/3", redirect_to(fmt::format("http://{}/4", server.address())));
+    server.expect("GET /4", {.body = "there"});
+    EXPECT_EQ(must(must(send({"POST", "https://a.example/1", {}, "token", "body"})).read_body()), "there");
+
+    const auto requests = server.requests();
+    EXPECT_EQ(requests.at(1).header("authorization"), "Bearer token");
+    EXPECT_EQ(requests.at(1).body, "body");
+    EXPECT_EQ(requests.at(2).header("authorization"), std::nullopt);
+    EXPECT_EQ(requests.at(3).header("authorization"), std::nullopt);
+}
+
+TEST_F(Http, RedirectsHaveTheirLimits) {
+    server.expect("GET /", redirect_to("/elsewhere"));
+    EXPECT_EQ(must(send({.url = "https://a.example"}, {.redirects = Redirects::none})).status(), 307);
+    server.expect("GET /", redirect_to("http://127.0.0.1:1/"));
+    EXPECT_THAT(error_of(send({.url = "https://a.example"}, {.redirects = Redirects::https_only})),
+                HasSubstr("not allowed"));
+    for (int hop = 0; hop <= 10; ++hop)
+        server.expect("GET /", redirect_to("/"));
+    EXPECT_THAT(error_of(send({.url = "https://a.example"})), HasSubstr("too many redirects"));
+}
+
+TEST_F(Http, TellsNoAnswerFromAFailedBody) {
+    const HttpRequest request{.url = "https://a.example/"};
+    server.expect("GET /", {.fault = hang_up});
+    EXPECT_FALSE(send(request).error().timed_out);
+    server.expect("GET /", {.fault = silence});
+    EXPECT_TRUE(send(request, {.total_limit = 2s}).error().timed_out);
+    server.expect("GET /", {.body = "0123456789", .fault = cut_body});
+    EXPECT_FALSE(must(send(request)).read_body().error().timed_out);
+    server.expect("GET /", {.body = "0123456789", .fault = stalled_body});
+    EXPECT_TRUE(must(send(request, {.read_limit = 2s})).read_body().error().timed_out);
+
+    const auto deaf = must(platform::Listener::bind(0));
+    set_variable("TEST_CONNECT_TO", fmt::format("127.0.0.1:{}", deaf.port()));
+    EXPECT_TRUE(send(request, {.connect_limit = 100ms}).error().timed_out);
+}
+
+TEST_F(Http, GoesThroughTheProxyItShould) {
+    const auto proxied = [&](HttpOptions options) {
+        server.expect("GET /", {});
+        must(send({.url = "https://www.a.example/"}, std::move(options)));
+        return server.requests().back().through_proxy;
+    };
+    EXPECT_TRUE(proxied({.proxy = parse_proxy_address("socks5h://" + server.address())}));
+    set_variable("HTTPS_PROXY", server.address());
+    EXPECT_TRUE(proxied({}));
+    EXPECT_FALSE(proxied({.default_proxy = HttpOptions::DefaultProxy::none}));
+    set_variable("NO_PROXY", "other.example, .a.example");
+    EXPECT_FALSE(proxied({}));
+}
+
+TEST(Proxy, ReadsInternetSettings) {
+    const auto url = *Url::parse("https://api.corp.example/");
+    const std::pair<platform::InternetProxySettings, std::optional<std::string>> cases[] = {
+        {{"proxy:8080", "<local>;*.other.example"}, "http://proxy:8080/"},
+        {{"http=a:1;https=b:2;socks=c:3", ""}, "http://b:2/"},
+        {{"http=a:1;socks=c:3", ""}, "socks4://c:3/"},
+        {{"http=a:1", ""}, std::nullopt},
+        {{"proxy:8080", "10.*; *.CORP.*"}, std::nullopt},
+    };
+    for (const auto& [settings, expected] : cases)
+        EXPECT_EQ(proxy_from_internet_settings(settings, url), expected) << settings.servers;
+}
+
+TEST_F(Http, ADownloadIsHashedAsItArrives) {
+    const std::string body(3'000'000, 'x');
+    const auto download = [&](Reply::Fault fault) {
+        server.expect("GET /", {.body = body, .fault = fault});
+        auto response = must(send({.url = "https://a.example/"}));
+        return download_to_file(response, temp / "file", {"创建：{}", "读取：{}", "写入：{}"}, [](std::uint64_t) {});
+    };
+    EXPECT_THAT(error_of(download(cut_body)), StartsWith("读取："));
+    EXPECT_EQ(must(download(none)).sha256, sha256_hex(body));
+    EXPECT_TRUE(content_of(temp / "file") == body);
+}
+
+} // namespace
+} // namespace helmwise::test

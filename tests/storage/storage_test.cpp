@@ -1,0 +1,144 @@
+#include "base/text.h"
+#include "kit/profile.h"
+#include "storage/client_log.h"
+#include "storage/json_store.h"
+#include "storage/user_folders.h"
+
+#ifdef _WIN32
+#include "platform/windows/win32.h"
+#endif
+
+#include <thread>
+
+namespace helmwise::test {
+namespace {
+
+using enum StoreOutcome::State;
+
+struct Note {
+    std::string text;
+
+    void describe(Fields& fields) { fields.required("text", text); }
+};
+
+struct Storage : Profile {
+    const Path store = own_data / "note.json";
+    const Path copy = own_data / "note.json.bak";
+    const Path log = own_data / "logs" / "client.log";
+};
+
+TEST_F(Storage, FindsTheUsersFolders) {
+    set_variable("HOME", "elsewhere");
+    set_variable("LOCALAPPDATA", std::nullopt);
+    EXPECT_EQ(must(codex_config_path()), home / ".codex" / "config.toml");
+    EXPECT_EQ(must(local_app_data_dir()), home / "AppData/Local");
+    set_variable("USERPROFILE", "");
+    EXPECT_EQ(must(codex_env_path()), Path(".codex") / ".env");
+    set_variable("USERPROFILE", std::nullopt);
+    EXPECT_EQ(must(user_home_dir()), "elsewhere");
+    set_variable("HOME", std::nullopt);
+    EXPECT_EQ(error_of(codex_auth_path()), "没有找到当前用户目录。");
+    EXPECT_EQ(error_of(local_app_data_dir()), "没有找到当前用户的 LocalAppData 目录。");
+}
+
+TEST_F(Storage, ASaveKeepsThePreviousContentPrivately) {
+    must(save_json_store(store, Note{"一"}));
+    EXPECT_THAT(names_in(own_data), ElementsAre("note.json"));
+    must(save_json_store(store, Note{"二"}));
+    EXPECT_THAT(names_in(own_data), ElementsAre("note.json", "note.json.bak"));
+    EXPECT_EQ(content_of(copy), "{\n  \"text\": \"一\"\n}");
+
+    using std::filesystem::perms;
+    for (const auto& file : {store, copy})
+        EXPECT_TRUE(on_windows ||
+                    std::filesystem::status(file).permissions() == (perms::owner_read | perms::owner_write));
+
+    put_file(store, "");
+    must(save_json_store(store, Note{"三"}));
+    EXPECT_THAT(content_of(copy), HasSubstr("一"));
+    must(remove_json_store(store));
+    EXPECT_THAT(names_in(own_data), IsEmpty());
+}
+
+TEST_F(Storage, AFailedWriteLeavesNoTrace) {
+    EXPECT_EQ(error_of(write_file_atomic("bare.json", "x")), "落盘路径没有父目录");
+    put_file(store / "inner", "old");
+    EXPECT_FALSE(write_file_atomic(store, "new"));
+    EXPECT_THAT(names_in(own_data), ElementsAre("note.json"));
+    EXPECT_FALSE(load_json_store<Note>(store));
+    EXPECT_EQ(content_of(store / "inner"), "old");
+}
+
+#ifdef _WIN32
+TEST_F(Storage, AFileThatAnotherProgramHoldsStaysWhole) {
+    put_file(store, "old");
+    const auto held = must(
+        platform::owned(CreateFileW(store.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)));
+    EXPECT_THAT(error_of(write_file_atomic(store, "new")), HasSubstr("(os error "));
+    EXPECT_EQ(content_of(store), "old");
+    EXPECT_THAT(names_in(own_data), testing::Each(Not(HasSubstr(".zarv-tmp-"))));
+}
+#endif
+
+TEST_F(Storage, ADamagedStoreIsRestoredOrMovedAside) {
+    const std::string good = "\xEF\xBB\xBF{\"text\":\"good\"}";
+    put_file(copy, good);
+    EXPECT_EQ(must(load_json_store<Note>(store)).state, missing);
+
+    put_file(store, "{}");
+    const auto load = must(load_json_store<Note>(store));
+    EXPECT_EQ(load.state, restored);
+    EXPECT_EQ(load.record.value().text, "good");
+    EXPECT_EQ(content_of(store), good);
+    EXPECT_EQ(must(load_json_store<Note>(store)).state, loaded);
+
+    put_file(store, "damaged");
+    put_file(copy, "damaged too");
+    const auto kept_at = must(load_json_store<Note>(store)).kept_at.value();
+    EXPECT_THAT(to_text(kept_at.filename()), StartsWith("note.json.zarv-broken-"));
+    EXPECT_EQ(content_of(kept_at), "damaged");
+    EXPECT_EQ(content_of(copy), "damaged too");
+    EXPECT_EQ(must(load_json_store<Note>(store)).state, missing);
+}
+
+TEST_F(Storage, ConcurrentSavesNeverInterleave) {
+    std::vector<std::jthread> writers;
+    for (const char letter : {'a', 'b', 'c', 'd'}) {
+        writers.emplace_back([=, this] {
+            for (int round = 0; round < 10; ++round) {
+                EXPECT_TRUE(save_json_store(store, Note{std::string(10'000, letter)}));
+                EXPECT_EQ(must(load_json_store<Note>(store)).state, loaded);
+            }
+        });
+    }
+}
+
+TEST_F(Storage, AnotherProgramsFileKeepsItsMark) {
+    must(write_json_value_keep_bom(store, R"({"b":1,"a":2})"_json));
+    EXPECT_EQ(content_of(store), "{\n  \"a\": 2,\n  \"b\": 1\n}");
+    put_file(store, utf8_bom);
+    must(write_json_value_keep_bom(store, Json::Object{}));
+    EXPECT_EQ(content_of(store), "\xEF\xBB\xBF{}");
+    EXPECT_EQ(content_of(copy), "(missing)");
+}
+
+TEST_F(Storage, TheLogRotatesOnceItPassesTheLimit) {
+    put_file(log, std::string(1024 * 1024, 'x'));
+    append_client_log("last");
+    {
+        std::vector<std::jthread> appenders;
+        for (int i = 0; i < 8; ++i)
+            appenders.emplace_back([] { append_client_log("新"); });
+    }
+    EXPECT_THAT(content_of(Path(log) += ".1"), EndsWith("Z last\n"));
+    EXPECT_THAT(names_in(log.parent_path()), ElementsAre("client.log", "client.log.1"));
+
+    const auto before = content_of(log);
+    EXPECT_THAT(before, EndsWith("Z 新\n"));
+    set_variable("LOCALAPPDATA", std::nullopt);
+    append_client_log("nowhere");
+    EXPECT_EQ(content_of(log), before);
+}
+
+} // namespace
+} // namespace helmwise::test
