@@ -40,6 +40,8 @@ lint:
 	@clang-format-19 --dry-run --Werror $(SOURCES)
 	shellcheck $$(grep -rlI '^#!/usr/bin/env bash' .ci scripts tests)
 	scripts/check-layers
+	@scripts/page-packages
+	npm --prefix page run --silent check
 
 format:
 	@scripts/install-packages $(LINT_PACKAGES)

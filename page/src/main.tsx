@@ -1,0 +1,4 @@
+import { render } from "preact";
+import { Frame } from "./Frame";
+
+render(<Frame />, document.body);
