@@ -6,6 +6,10 @@ void Fields::add(const Field& field) {
     fields_.push_back(field);
 }
 
+void Fields::written_as(std::string_view key) {
+    fields_.back().written_key = key;
+}
+
 Result<> Fields::Field::read(const Json& json) const {
     return explain(read_member(json, member), "字段 {}：{}", key);
 }
@@ -45,7 +49,7 @@ Json Fields::write() const {
     Json::Object members;
     for (const auto& field : fields_)
         if (auto value = field.write_member(field.member); !value.is_null() || field.when_absent == as_null)
-            members.emplace_back(field.key, std::move(value));
+            members.emplace_back(field.written_key, std::move(value));
     return members;
 }
 

@@ -87,6 +87,9 @@ public:
         add(key, member, Presence::optional, when_absent);
     }
 
+    /// Has the field listed last written under another key than the one it is read under.
+    void written_as(std::string_view key);
+
     Result<> read(const Json& json) const;
     Json write() const;
 
@@ -100,6 +103,7 @@ private:
         void* member;
         Result<> (*read_member)(const Json&, void*);
         Json (*write_member)(const void*);
+        std::string_view written_key = key;
 
         Result<> read(const Json& json) const;
     };

@@ -31,6 +31,14 @@ Result<std::string> resolve_portal_origin(std::string_view origin) {
     return fail("兑换数据来源无效，请选择正式站或测试站。");
 }
 
+bool is_project_slug(std::string_view text) {
+    return !text.empty() && is_alphanumeric_or(text, "-") && text == to_ascii_lower(text);
+}
+
+std::string client_marketplace_path(std::string_view project_slug) {
+    return fmt::format("/api/redemption/{}/client-marketplace", client_segment(project_slug));
+}
+
 std::string customer_account_url(std::string_view origin, std::string_view project_slug, std::string_view action) {
     return fmt::format("{}/api/customer/{}/account/{}", origin, client_segment(project_slug), action);
 }
@@ -38,7 +46,11 @@ std::string customer_account_url(std::string_view origin, std::string_view proje
 std::string gateway_base_url(std::string_view origin, ClientKind client, std::string_view project_slug) {
     if (origin == settings::development_portal_origin() && client != ClientKind::claude_code)
         return fmt::format("{}/api/customer/{}/v1", origin, client_segment(project_slug));
-    return (client == ClientKind::codex ? settings::production_portal_origin() : settings::gateway_origin()) + "/v1";
+    return client == ClientKind::codex ? settings::production_portal_origin() + "/v1" : default_gateway_base_url();
+}
+
+std::string default_gateway_base_url() {
+    return settings::gateway_origin() + "/v1";
 }
 
 std::string replace_default_project_ids(std::string_view text) {
