@@ -1,7 +1,15 @@
 #include "app/commands.h"
 
+#include "customer_account/commands.h"
+#include "marketplace/commands.h"
+#include "new_workbench/commands.h"
+
 namespace helmwise {
 
-void register_commands([[maybe_unused]] CommandTable& table) {}
+void register_commands(CommandTable& table) {
+    register_customer_account_commands(table);
+    register_marketplace_commands(table);
+    register_new_workbench_commands(table);
+}
 
 } // namespace helmwise
