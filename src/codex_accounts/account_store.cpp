@@ -1,0 +1,133 @@
+#include "codex_accounts/account_store.h"
+
+#include "base/cleanup.h"
+#include "base/text.h"
+#include "base/time.h"
+#include "storage/json_store.h"
+#include "storage/user_folders.h"
+
+namespace helmwise {
+namespace {
+
+struct StoreLock : std::mutex {};
+
+auto has_id(std::string_view account_id) {
+    return [account_id](const CodexAccount& account) { return account.identity.account_id == account_id; };
+}
+
+/// The accounts of another schema are not looked at: taken for damage, they would be overwritten with the older copy.
+Result<CodexAccountStore> parse_store(std::string_view text) {
+    const auto json = TRY(Json::parse(text));
+    if (const auto schema = from_json<std::uint32_t>(json["schema"]); schema && *schema != CODEX_ACCOUNT_STORE_SCHEMA)
+        return CodexAccountStore{.schema = *schema};
+    return from_json<CodexAccountStore>(json);
+}
+
+} // namespace
+
+Result<CodexAccount> codex_account_from_auth_file(const CodexAuthFile& auth) {
+    if (!auth.tokens.are_complete())
+        return fail(
+            "Codex 登录态里的令牌不完整（缺少 access_token / id_token / refresh_token），请先在官方 Codex 里完成一次登录。");
+    auto identity = TRY(codex_identity_from_tokens(auth.tokens));
+    return CodexAccount{std::move(identity), auth.tokens, auth.auth_mode, auth.last_refresh,
+                        static_cast<std::int64_t>(unix_seconds())};
+}
+
+Result<Path> codex_accounts_path() {
+    return TRY(own_data_dir()) / "codex-accounts.json";
+}
+
+std::unique_lock<std::mutex> lock_codex_account_store() {
+    return std::unique_lock<std::mutex>(immortal<StoreLock>());
+}
+
+Result<CodexAccountStore> load_codex_account_store(const Path& path) {
+    Result<CodexAccountStore> store = CodexAccountStore{};
+    const auto accept = [&](std::string_view text) { return (store = parse_store(text)).has_value(); };
+    const auto outcome = TRY(explain(load_store_text(path, accept), "读取账号库失败：{}"));
+    if (outcome.kept_at)
+        return fail("账号库已损坏，原文件保留在 {}，请重新导入一次账号。", *outcome.kept_at);
+    if (store->schema != CODEX_ACCOUNT_STORE_SCHEMA)
+        return fail("账号库版本是 {}，当前客户端只认识 {}，请更新客户端后再试。", store->schema,
+                    CODEX_ACCOUNT_STORE_SCHEMA);
+    return store;
+}
+
+Result<> save_codex_account_store(const Path& path, const CodexAccountStore& store) {
+    return explain(save_json_store(path, store), "保存账号库失败：{}");
+}
+
+Result<CodexAccount> find_codex_account(const CodexAccountStore& store, std::string_view account_id) {
+    const auto found = std::ranges::find_if(store.accounts, has_id(account_id));
+    if (found == store.accounts.end())
+        return fail("账号库里没有这个账号（{}），请先刷新列表。", account_id);
+    return *found;
+}
+
+bool upsert_codex_account(std::vector<CodexAccount>& accounts, CodexAccount account) {
+    const auto found = std::ranges::find_if(accounts, has_id(account.identity.account_id));
+    const bool replaces = found != accounts.end();
+    if (replaces)
+        *found = std::move(account);
+    else
+        accounts.push_back(std::move(account));
+    return replaces;
+}
+
+CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool active) {
+    const auto& who = account.identity;
+    return {who.account_id, who.email, who.plan_type, who.subscription_until, account.updated_at_unix, active};
+}
+
+std::vector<CodexAccountSummary> build_account_summaries(const std::vector<CodexAccount>& accounts,
+                                                         const std::optional<std::string>& current_id) {
+    std::vector<CodexAccountSummary> rows;
+    for (const auto& account : accounts)
+        rows.push_back(summarize_codex_account(account, account.identity.account_id == current_id));
+    std::ranges::stable_sort(rows, {}, [](const auto& row) { return std::pair(!row.active, to_lower(row.email)); });
+    return rows;
+}
+
+Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
+    const auto account = TRY(codex_account_from_auth_file(auth));
+    const auto path = TRY(codex_accounts_path());
+
+    const auto lock = lock_codex_account_store();
+    auto store = TRY(load_codex_account_store(path));
+    const bool replaced = upsert_codex_account(store.accounts, account);
+    TRY(save_codex_account_store(path, store));
+
+    const bool active = read_current_codex_identity() == account.identity.account_id;
+    return CodexAccountAddResult{summarize_codex_account(account, active), !replaced, active};
+}
+
+Result<std::vector<CodexAccountSummary>> list_codex_accounts() {
+    const auto path = TRY(codex_accounts_path());
+    const auto store = TRY(load_codex_account_store(path));
+    return build_account_summaries(store.accounts, read_current_codex_identity());
+}
+
+Result<CodexAccountAddResult> import_codex_account() {
+    const auto path = TRY(codex_auth_path());
+    const auto auth = TRY(read_codex_auth_file(path));
+    if (!auth)
+        return fail("本机还没有 Codex 登录态，请先在官方 Codex 里登录一次再导入。");
+    return store_codex_account(*auth);
+}
+
+Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
+    account_id = std::string(trim(account_id));
+    if (account_id.empty())
+        return fail("没有指定要删除的账号。");
+    const auto path = TRY(codex_accounts_path());
+
+    const auto lock = lock_codex_account_store();
+    auto store = TRY(load_codex_account_store(path));
+    if (std::erase_if(store.accounts, has_id(account_id)) == 0)
+        return CodexAccountDeleteResult{};
+    TRY(save_codex_account_store(path, store));
+    return CodexAccountDeleteResult{.removed = true, .was_active = read_current_codex_identity() == account_id};
+}
+
+} // namespace helmwise

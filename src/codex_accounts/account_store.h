@@ -1,0 +1,110 @@
+#pragma once
+
+#include "codex_accounts/auth_file.h"
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+// Our own file of Codex sign-ins. Nothing is kept in memory: every operation loads it afresh.
+namespace helmwise {
+
+struct CodexAccount {
+    CodexAccountIdentity identity;
+    CodexTokens tokens;
+    std::optional<std::string> auth_mode;
+    std::optional<std::string> last_refresh;
+    std::int64_t updated_at_unix = 0;
+
+    void describe(Fields& fields) {
+        fields.required("identity", identity);
+        fields.required("tokens", tokens);
+        fields.optional("authMode", auth_mode, left_out);
+        fields.optional("lastRefresh", last_refresh, left_out);
+        fields.required("updatedAtUnix", updated_at_unix);
+    }
+};
+
+inline constexpr std::uint32_t CODEX_ACCOUNT_STORE_SCHEMA = 1;
+
+struct CodexAccountStore {
+    std::uint32_t schema = CODEX_ACCOUNT_STORE_SCHEMA;
+    /// In the order of their first arrival.
+    std::vector<CodexAccount> accounts;
+
+    void describe(Fields& fields) {
+        fields.required("schema", schema);
+        fields.required("accounts", accounts);
+    }
+};
+
+/// All that the page learns of an account: never a token.
+struct CodexAccountSummary {
+    std::string account_id;
+    std::string email;
+    std::optional<std::string> plan_type;
+    std::optional<std::string> subscription_until;
+    std::int64_t updated_at_unix = 0;
+    /// Whether it is the one in auth.json.
+    bool active = false;
+
+    void describe(Fields& fields) {
+        fields.required("accountId", account_id);
+        fields.required("email", email);
+        fields.optional("planType", plan_type, left_out);
+        fields.optional("subscriptionUntil", subscription_until, left_out);
+        fields.required("updatedAtUnix", updated_at_unix);
+        fields.required("active", active);
+    }
+};
+
+struct CodexAccountAddResult {
+    CodexAccountSummary account;
+    bool added = false;
+    bool active = false;
+
+    void describe(Fields& fields) {
+        fields.required("account", account);
+        fields.required("added", added);
+        fields.required("active", active);
+    }
+};
+
+struct CodexAccountDeleteResult {
+    bool removed = false;
+    bool was_active = false;
+
+    void describe(Fields& fields) {
+        fields.required("removed", removed);
+        fields.required("wasActive", was_active);
+    }
+};
+
+Result<CodexAccount> codex_account_from_auth_file(const CodexAuthFile& auth);
+
+Result<Path> codex_accounts_path();
+/// Whoever changes the store holds this from the load to the save, and never across the network: a refresh token
+/// that an overlapping change overwrites cannot be had again.
+[[nodiscard]] std::unique_lock<std::mutex> lock_codex_account_store();
+/// A missing file is an empty store.
+Result<CodexAccountStore> load_codex_account_store(const Path& path);
+Result<> save_codex_account_store(const Path& path, const CodexAccountStore& store);
+
+Result<CodexAccount> find_codex_account(const CodexAccountStore& store, std::string_view account_id);
+/// Whether it replaced a record, which keeps its place. Nothing is merged.
+bool upsert_codex_account(std::vector<CodexAccount>& accounts, CodexAccount account);
+
+CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool active);
+/// The active account first, then by e-mail.
+std::vector<CodexAccountSummary> build_account_summaries(const std::vector<CodexAccount>& accounts,
+                                                         const std::optional<std::string>& current_id);
+
+Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth);
+
+Result<std::vector<CodexAccountSummary>> list_codex_accounts();
+/// Stores the sign-in that Codex holds now.
+Result<CodexAccountAddResult> import_codex_account();
+/// Codex stays signed in, even to this account.
+Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id);
+
+} // namespace helmwise

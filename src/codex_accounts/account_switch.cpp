@@ -1,0 +1,151 @@
+#include "codex_accounts/account_switch.h"
+
+#include "base/text.h"
+#include "base/time.h"
+#include "base/toml.h"
+#include "platform/files.h"
+#include "process/client_processes.h"
+#include "storage/atomic_file.h"
+#include "storage/user_folders.h"
+
+namespace helmwise {
+namespace {
+
+constexpr std::string_view forced_login_key = "forced_login_method";
+
+struct CodexAuthSwitchPlan {
+    CodexAccount account;
+    std::string auth_bytes;
+    std::optional<std::string> previous_auth_bytes;
+    bool already_active = false;
+    bool reset_corrupt = false;
+};
+
+/// A damaged file holds no login, and the switch is how it gets repaired.
+CodexAuthFile login_in(const std::optional<std::string>& auth_bytes) {
+    return parse_json<CodexAuthFile>(auth_bytes.value_or("")).value_or(CodexAuthFile{});
+}
+
+/// Codex renews its login by itself, so its tokens are newer than ours.
+std::optional<std::string> capture_current_codex_login(CodexAccountStore& store, const CodexAuthFile& login) {
+    const auto account = codex_account_from_auth_file(login);
+    if (!account || !find_codex_account(store, account->identity.account_id))
+        return std::nullopt;
+    upsert_codex_account(store.accounts, *account);
+    return account->identity.account_id;
+}
+
+Result<std::string> read_config_text(const Path& path) {
+    auto text = TRY(read_file_if_present(path)).value_or("");
+    if (!is_valid_utf8(text))
+        return fail("文件不是有效的 UTF-8 文本");
+    return text;
+}
+
+Result<> check_chatgpt_login_allowed(const Path& config_path) {
+    const auto config =
+        TRY(explain(read_config_text(config_path), "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：{}"));
+    const auto method = TRY(read_forced_login_method(config));
+    if (method && equals_ignore_ascii_case(trim(*method), "api"))
+        return fail(
+            "Codex 配置里把登录方式钉成了 API Key（{} = \"{}\"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。",
+            forced_login_key, *method);
+    return {};
+}
+
+std::string with_login(Json auth, const CodexAccount& account) {
+    auth.set("tokens", to_json(account.tokens));
+    auth.set("auth_mode", account.auth_mode.value_or(std::string(chatgpt_auth_mode)));
+    auth.set("OPENAI_API_KEY", nullptr);
+    auth.set("last_refresh", account.last_refresh.value_or(format_utc(0)));
+    return auth.sorted().pretty() + '\n';
+}
+
+Result<CodexAuthSwitchPlan> prepare_codex_auth_switch(const Path& auth_path, const Path& config_path,
+                                                      const CodexAccount& account, bool codex_running) {
+    if (codex_running)
+        return fail(
+            "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，现在改会被覆盖。请先完全退出 Codex（含托盘）再切换账号。");
+    if (!account.tokens.are_complete())
+        return fail("账号 {} 的令牌不完整，切过去也登不上。请先重新登录或重新导入这个账号。", account.identity.email);
+    TRY(check_chatgpt_login_allowed(config_path));
+
+    const auto previous = TRY(read_codex_auth_bytes(auth_path));
+    const auto owner = codex_identity_from_tokens(login_in(previous).tokens);
+    const auto base = Json::parse(previous.value_or("{}")).value_or(Json()).sorted();
+    return CodexAuthSwitchPlan{
+        .account = account,
+        .auth_bytes = with_login(base, account),
+        .previous_auth_bytes = previous,
+        .already_active = owner && owner->account_id == account.identity.account_id,
+        .reset_corrupt = !base.object(),
+    };
+}
+
+Result<> verify_written_login(const Path& auth_path, const CodexAccount& account) {
+    const auto bytes = TRY(explain(platform::read_file(auth_path), "写入后回读登录态失败：{}"));
+    const auto tokens = TRY(explain(parse_json<CodexAuthFile>(bytes), "写入后的登录态无法解析：{}")).tokens;
+    if (tokens.access_token != account.tokens.access_token || tokens.refresh_token != account.tokens.refresh_token)
+        return fail("写入后的令牌和要切换的账号对不上。");
+    const auto owner = TRY(explain(codex_identity_from_tokens(tokens), "写入后的登录态读不出账号：{}"));
+    if (owner.account_id != account.identity.account_id)
+        return fail("写入后的登录态属于另一个账号。");
+    return {};
+}
+
+/// Gives the sentence that tells the user how it went.
+std::string restore_previous_login(const Path& auth_path, const std::optional<std::string>& previous) {
+    const auto restored = previous ? write_file_atomic(auth_path, *previous) : platform::remove_tree(auth_path);
+    if (restored)
+        return "已把原来的登录态还原回去了。";
+    if (!previous)
+        return fmt::format("还原失败（{}），请手动删除 {}。", restored.error(), auth_path);
+    return fmt::format("还原原来的登录态失败（{}），它的备份在 {}。", restored.error(), backup_path_for(auth_path));
+}
+
+Result<CodexAccountSwitchResult> write_codex_auth_switch(const Path& auth_path, const CodexAuthSwitchPlan& plan) {
+    if (!plan.already_active) {
+        TRY(explain(write_file_with_backup(auth_path, plan.auth_bytes), "写入 Codex 登录态失败：{}"));
+        if (const auto verified = verify_written_login(auth_path, plan.account); !verified)
+            return fail("{}{}", verified.error(), restore_previous_login(auth_path, plan.previous_auth_bytes));
+    }
+    return CodexAccountSwitchResult{
+        .account_id = plan.account.identity.account_id,
+        .email = plan.account.identity.email,
+        .already_active = plan.already_active,
+        .backed_up = !plan.already_active && plan.previous_auth_bytes,
+        .reset_corrupt = plan.reset_corrupt,
+    };
+}
+
+} // namespace
+
+Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
+    account_id = std::string(trim(account_id));
+    if (account_id.empty())
+        return fail("没有指定要切换的账号。");
+    const auto auth_path = TRY(codex_auth_path());
+    const auto store_path = TRY(codex_accounts_path());
+    const auto config_path = TRY(codex_config_path());
+
+    const auto lock = lock_codex_account_store();
+    auto store = TRY(load_codex_account_store(store_path));
+    const auto login = login_in(TRY(read_codex_auth_bytes(auth_path)));
+    const auto captured = capture_current_codex_login(store, login);
+    const auto account = TRY(find_codex_account(store, account_id));
+
+    const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
+    const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
+    const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
+    TRY(save_codex_account_store(store_path, store));
+    return CodexAccountActivation{switched, build_account_summaries(store.accounts, read_current_codex_identity()),
+                                  captured};
+}
+
+Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {
+    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
+    const auto* method = document[forced_login_key].text();
+    return method ? std::optional(*method) : std::nullopt;
+}
+
+} // namespace helmwise

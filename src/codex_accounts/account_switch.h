@@ -1,0 +1,45 @@
+#pragma once
+
+#include "codex_accounts/account_store.h"
+
+namespace helmwise {
+
+struct CodexAccountSwitchResult {
+    std::string account_id;
+    std::string email;
+    /// Then nothing was written.
+    bool already_active = false;
+    bool backed_up = false;
+    /// auth.json was no JSON object, so nothing of it was carried over.
+    bool reset_corrupt = false;
+
+    void describe(Fields& fields) {
+        fields.required("accountId", account_id);
+        fields.required("email", email);
+        fields.required("alreadyActive", already_active);
+        fields.required("backedUp", backed_up);
+        fields.required("resetCorrupt", reset_corrupt);
+    }
+};
+
+struct CodexAccountActivation {
+    CodexAccountSwitchResult switch_result;
+    std::vector<CodexAccountSummary> accounts;
+    /// The stored account that took over the tokens found in auth.json.
+    std::optional<std::string> captured_account_id;
+
+    void describe(Fields& fields) {
+        fields.required("switch", switch_result);
+        fields.required("accounts", accounts);
+        fields.optional("capturedAccountId", captured_account_id, left_out);
+    }
+};
+
+/// Writes a stored sign-in into Codex's auth.json and reads it back. The login that it replaces updates its own
+/// record in the store; one that the store does not know survives only in the ".bak" copy of auth.json.
+Result<CodexAccountActivation> activate_codex_account(std::string account_id);
+
+/// The top-level "forced_login_method" in the text of a config.toml, as it is written there.
+Result<std::optional<std::string>> read_forced_login_method(std::string_view config);
+
+} // namespace helmwise

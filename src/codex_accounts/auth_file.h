@@ -1,0 +1,81 @@
+#pragma once
+
+#include "base/record.h"
+
+#include <optional>
+#include <string>
+
+// Codex's own auth.json, and whose sign-in it holds. Nothing here writes or caches, and no error quotes a token.
+namespace helmwise {
+
+struct CodexTokens {
+    std::string access_token;
+    std::string account_id;
+    std::string id_token;
+    std::string refresh_token;
+
+    void describe(Fields& fields) {
+        fields.defaulted("access_token", access_token);
+        fields.defaulted("account_id", account_id);
+        fields.defaulted("id_token", id_token);
+        fields.defaulted("refresh_token", refresh_token);
+    }
+
+    /// Whether Codex could sign in with them. It does without the account id.
+    bool are_complete() const;
+
+    bool operator==(const CodexTokens&) const = default;
+};
+
+/// Only what we read of the file: writing this record back would drop Codex's other keys.
+struct CodexAuthFile {
+    std::optional<std::string> openai_api_key;
+    std::optional<std::string> auth_mode;
+    std::optional<std::string> last_refresh;
+    CodexTokens tokens;
+
+    void describe(Fields& fields) {
+        fields.optional("OPENAI_API_KEY", openai_api_key);
+        fields.optional("auth_mode", auth_mode);
+        fields.optional("last_refresh", last_refresh);
+        fields.defaulted("tokens", tokens);
+    }
+};
+
+inline constexpr std::string_view chatgpt_auth_mode = "chatgpt";
+
+/// Two sign-ins are the same account exactly when their ids are equal.
+struct CodexAccountIdentity {
+    std::string account_id;
+    std::string email;
+    std::optional<std::string> user_id;
+    std::optional<std::string> organization_id;
+    std::optional<std::string> plan_type;
+    std::optional<std::string> subscription_until;
+
+    void describe(Fields& fields) {
+        fields.required("accountId", account_id);
+        fields.required("email", email);
+        fields.optional("userId", user_id, left_out);
+        fields.optional("organizationId", organization_id, left_out);
+        fields.optional("planType", plan_type, left_out);
+        fields.optional("subscriptionUntil", subscription_until, left_out);
+    }
+};
+
+/// Nothing when there is no such file.
+Result<std::optional<std::string>> read_codex_auth_bytes(const Path& path);
+/// Nothing, too, for a file without any token, such as one with only an API key.
+Result<std::optional<CodexAuthFile>> read_codex_auth_file(const Path& path);
+
+/// The signature is not checked: the claims label a sign-in and authorise nothing.
+Result<Json> decode_id_token_claims(std::string_view id_token);
+Result<std::optional<std::string>> account_id_from_id_token(std::string_view id_token);
+Result<CodexAccountIdentity> codex_identity_from_tokens(const CodexTokens& tokens);
+
+/// The id of the account that Codex is signed in to. Nothing on any failure.
+std::optional<std::string> read_current_codex_identity();
+/// Whether that is a ChatGPT login with no API key beside it. False on any failure.
+bool codex_uses_official_login();
+
+} // namespace helmwise

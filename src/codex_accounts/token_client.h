@@ -1,0 +1,23 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <string>
+
+// The token endpoint of the sign-in service, which both the login and the refresh talk to.
+namespace helmwise {
+
+struct TokenRequest {
+    /// What the request is for, in the user's words: "登录" or "刷新".
+    std::string label;
+    std::string content_type;
+    std::string body;
+    /// The credential in the body. A refusal that quotes it reaches the user without it.
+    std::string secret;
+};
+
+/// Posts through the proxy of the environment, or else of Codex's ".env", or else of the system.
+/// Gives the body of a successful answer, empty when it could not be read.
+Result<std::string> request_tokens(const TokenRequest& request);
+
+} // namespace helmwise

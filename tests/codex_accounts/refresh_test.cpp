@@ -1,0 +1,122 @@
+#include "codex_accounts/commands.h"
+#include "codex_accounts/env_proxy.h"
+#include "codex_accounts/sign_ins.h"
+#include "kit/calls.h"
+#include "kit/server.h"
+
+namespace helmwise::test {
+namespace {
+
+const std::string token_endpoint = "POST auth.openai.com/oauth/token";
+const Reply rotation{.body = R"({"access_token":"access-2","refresh_token":"refresh-2"})"};
+
+struct TokenRefresh : SignIns {
+    Server server;
+    Commands commands{register_codex_accounts_commands};
+
+    TokenRefresh() { must(store_codex_account(login_of("a"))); }
+
+    Result<Json> refresh(std::string_view account_id = "a") const {
+        return commands.call("refresh_codex_account", account_argument(account_id));
+    }
+};
+
+TEST_F(TokenRefresh, StoresWhatCameBackAndKeepsTheRest) {
+    server.expect(token_endpoint, rotation);
+    const auto answer = must(refresh(" a "));
+    EXPECT_EQ(answer["rotatedRefreshToken"], true);
+    EXPECT_THAT(answer.compact(), Not(HasSubstr("-2")));
+    EXPECT_EQ(stored("a").tokens, (CodexTokens{"access-2", "a", id_token_of("a"), "refresh-2"}));
+    EXPECT_EQ(stored("a").last_refresh, format_utc(stored("a").updated_at_unix));
+    EXPECT_EQ(server.requests().at(0).header("content-type"), "application/json");
+    EXPECT_EQ(server.requests().at(0).body,
+              fmt::format(R"({{"grant_type":"refresh_token","client_id":"{}","refresh_token":"refresh-a"}})",
+                          settings::codex_oauth_client_id()));
+
+    server.expect(token_endpoint, {.body = R"({"access_token":"access-3","refresh_token":" ","id_token":"h.e30"})"});
+    EXPECT_EQ(must(refresh())["rotatedRefreshToken"], false);
+    EXPECT_EQ(stored("a").tokens, (CodexTokens{"access-3", "a", "h.e30", "refresh-2"}));
+}
+
+TEST_F(TokenRefresh, SomeAccountsAreRefusedWithoutARequest) {
+    EXPECT_EQ(error_of(refresh(" ")), "没有指定要续期的账号。");
+    EXPECT_EQ(error_of(refresh("b")), "账号库里没有这个账号（b），请先刷新列表。");
+    tamper_with("a", &CodexTokens::refresh_token, " ");
+    EXPECT_EQ(error_of(refresh()), "这个账号没有刷新令牌，没法续期，请重新登录一次。");
+    sign_codex_in(login_of("a"));
+    EXPECT_THAT(error_of(refresh()), StartsWith("这个账号正在被官方 Codex 使用，"));
+}
+
+TEST_F(TokenRefresh, ABadAnswerLeavesTheStoreAsItWas) {
+    const std::pair<Reply, std::string> cases[] = {
+        {{403, R"({"error":{"code":"UNSUPPORTED_COUNTRY_REGION_TERRITORY","message":"no"}})"},
+         "登录服务按网络出口地区拒绝了这次请求（HTTP 403）：当前网络不在它支持的地区，请配置可用的代理后重试。"},
+        {{400, R"({"error":"invalid_grant","error_description":" refresh-a is spent "})"},
+         "登录服务拒绝了这次请求（HTTP 400）：*** is spent"},
+        {{401, fmt::format(R"({{"error":{{"message":"{:x<250}"}},"error_description":"other"}})", "")},
+         fmt::format("登录服务拒绝了这次请求（HTTP 401）：{:x<200}", "")},
+        {{502, "<html>"}, "登录服务拒绝了这次请求（HTTP 502），请稍后重试。"},
+        {{.body = rotation.body, .fault = Reply::Fault::cut_body}, "刷新服务返回的内容无法识别，请稍后重试。"},
+        {{200, R"({"access_token":" "})"}, "刷新服务没有返回新的访问令牌，请重新登录这个账号。"},
+        {{200, fmt::format(R"({{"access_token":"x","id_token":"{}"}})", id_token_of("b"))},
+         "刷新回来的凭据属于另一个账号，已放弃这次刷新。"},
+    };
+    const auto before = content_of(store_file);
+    for (const auto& [reply, message] : cases) {
+        server.expect(token_endpoint, reply);
+        EXPECT_EQ(error_of(refresh()), message);
+    }
+    EXPECT_EQ(content_of(store_file), before);
+}
+
+TEST_F(TokenRefresh, RespectsChangesMadeWhileItWaited) {
+    server.expect_with(token_endpoint, [](const Request&) {
+        EXPECT_TRUE(store_codex_account(login_of("b")));
+        return rotation;
+    });
+    must(refresh());
+    EXPECT_THAT(listed_ids(), ElementsAre("a", "b"));
+
+    server.expect_with(token_endpoint, [](const Request&) {
+        EXPECT_TRUE(delete_codex_account("a"));
+        return rotation;
+    });
+    EXPECT_THAT(error_of(refresh()), StartsWith("账号库里没有这个账号"));
+    EXPECT_THAT(listed_ids(), ElementsAre("b"));
+}
+
+TEST_F(TokenRefresh, TakesTheProxyOfTheEnvironmentOrElseOfCodex) {
+    const auto goes_through_proxy = [&] {
+        server.expect(token_endpoint, rotation);
+        must(refresh());
+        return server.requests().back().through_proxy;
+    };
+    put_file(env_file, "HTTPS_PROXY=ftp://unusable");
+    EXPECT_FALSE(goes_through_proxy());
+    for (const auto* scheme : {"", "socks5h://"}) {
+        put_file(env_file, fmt::format("HTTPS_PROXY=\"{}{}\"\n", scheme, server.address()));
+        EXPECT_TRUE(goes_through_proxy()) << scheme;
+    }
+
+    set_variable("ALL_PROXY", "127.0.0.1:1");
+    EXPECT_THAT(error_of(refresh()), StartsWith("连接登录服务失败，请检查网络或代理设置后重试："));
+    set_variable("HTTPS_PROXY", " ");
+    EXPECT_TRUE(goes_through_proxy());
+}
+
+TEST_F(TokenRefresh, AProxyWithoutAPortHasThatOfItsScheme) {
+    for (const auto& [proxy, port] : {std::pair("http://127.0.0.1:80", "port 80 "), {"socks5h://127.0.0.1", "port 1080 "}}) {
+        put_file(env_file, fmt::format("HTTPS_PROXY={}", proxy));
+        EXPECT_THAT(error_of(refresh()), HasSubstr(port));
+    }
+}
+
+TEST_F(TokenRefresh, TheFirstProxyLineWithAValueCounts) {
+    EXPECT_EQ(read_codex_env_proxy(), std::nullopt);
+    put_file(env_file, "#HTTPS_PROXY=a\nexport HTTPS_PROXY=b\nALL_PROXY=\"\"\nNO_PROXY=c\n http_Proxy = 'd=1' \r\n"
+                       "HTTPS_PROXY=e");
+    EXPECT_EQ(read_codex_env_proxy(), "d=1");
+}
+
+} // namespace
+} // namespace helmwise::test

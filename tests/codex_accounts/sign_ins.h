@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base/encoding.h"
+#include "codex_accounts/account_store.h"
+#include "kit/profile.h"
+#include "settings/settings.h"
+
+namespace helmwise::test {
+
+inline std::string id_token_with(const Json& claims) {
+    return fmt::format("header.{}.signature", to_base64url(claims.compact()));
+}
+
+inline std::string id_token_of(std::string_view account_id) {
+    return id_token_with(Json::Object{
+        {"email", fmt::format("{}@mail.example", account_id)},
+        {settings::auth_claims_namespace(), Json::Object{{"chatgpt_account_id", account_id}}},
+    });
+}
+
+/// Its tokens are "access-<id>" and "refresh-<id>".
+inline CodexAuthFile login_of(const std::string& account_id) {
+    return {.auth_mode = "chatgpt",
+            .tokens = {"access-" + account_id, account_id, id_token_of(account_id), "refresh-" + account_id}};
+}
+
+inline Json account_argument(std::string_view account_id) {
+    return Json::Object{{"accountId", account_id}};
+}
+
+struct SignIns : Profile {
+    const Path auth_file = home / ".codex" / "auth.json";
+    const Path config_file = home / ".codex" / "config.toml";
+    const Path env_file = home / ".codex" / ".env";
+    const Path store_file = own_data / "codex-accounts.json";
+
+    void sign_codex_in(const CodexAuthFile& login) const { put_file(auth_file, to_json(login).compact()); }
+
+    CodexAccount stored(std::string_view account_id) const {
+        return must(find_codex_account(must(load_codex_account_store(store_file)), account_id));
+    }
+
+    /// Stores what an import would refuse.
+    void tamper_with(std::string_view account_id, std::string CodexTokens::* token, std::string value) const {
+        auto store = must(load_codex_account_store(store_file));
+        auto account = stored(account_id);
+        account.tokens.*token = std::move(value);
+        upsert_codex_account(store.accounts, account);
+        must(save_codex_account_store(store_file, store));
+    }
+
+    static std::vector<std::string> listed_ids() {
+        std::vector<std::string> ids;
+        for (const auto& row : must(list_codex_accounts()))
+            ids.push_back(row.account_id);
+        return ids;
+    }
+};
+
+} // namespace helmwise::test

@@ -1,0 +1,129 @@
+#include "base/text.h"
+#include "codex_accounts/commands.h"
+#include "codex_accounts/sign_ins.h"
+#include "kit/calls.h"
+#include "storage/atomic_file.h"
+
+#include <thread>
+
+namespace helmwise::test {
+namespace {
+
+struct AccountStore : SignIns {
+    Commands commands{register_codex_accounts_commands};
+};
+
+TEST_F(AccountStore, TheIdentityComesFromTheClaims) {
+    auto claims = R"({"email":" a@mail.example "})"_json;
+    claims.set(settings::auth_claims_namespace(), R"({"chatgpt_account_id":" a ","user_id":"u",
+        "organizations":["o","p"],"chatgpt_plan_type":"plus","chatgpt_subscription_active_until":7})"_json);
+    const auto padded_and_unsigned = "h." + to_base64url(claims.compact()) + "==";
+    EXPECT_EQ(to_json(must(codex_identity_from_tokens({.account_id = "a", .id_token = padded_and_unsigned}))),
+              R"({"accountId":"a","email":"a@mail.example","userId":"u","organizationId":"o","planType":"plus"})"_json);
+
+    const auto only_email = id_token_with(R"({"email":"b@mail.example"})"_json);
+    EXPECT_EQ(must(codex_identity_from_tokens({.account_id = " b ", .id_token = only_email})).account_id, "b");
+}
+
+TEST_F(AccountStore, AnUnusableLoginIsNotImported) {
+    const auto with = [](std::string id_token, std::string account_id = "") {
+        return to_json(CodexAuthFile{.tokens = {"access", account_id, id_token, "refresh"}}).compact();
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"OPENAI_API_KEY":"key"})", "本机还没有 Codex 登录态，"},
+        {R"({"tokens":null})", "Codex 登录态格式无法识别："},
+        {R"({"tokens":"secret"})", "Codex 登录态格式无法识别："},
+        {R"({"tokens":{"access_token":"secret)", "Codex 登录态格式无法识别："},
+        {std::string(utf8_bom) + with(id_token_of("a")), "Codex 登录态格式无法识别："},
+        {with(" "), "令牌不完整"},
+        {with("secret"), "不是 JWT 格式。"},
+        {with("h.Pz8/.s"), "无法解码。"},
+        {with("h.e31.s"), "无法解码。"},
+        {with("h..s"), "不是有效 JSON。"},
+        {with(id_token_with(R"({"email":" "})"_json), "a"), "没有邮箱，"},
+        {with(id_token_with(R"({"email":"a@mail.example"})"_json)), "没有账号标识，"},
+        {with(id_token_of("a"), "b"), "自相矛盾，"},
+    };
+    for (const auto& [content, message] : cases) {
+        put_file(auth_file, content);
+        EXPECT_THAT(error_of(import_codex_account()), AllOf(HasSubstr(message), Not(HasSubstr("secret")))) << content;
+        EXPECT_EQ(read_current_codex_identity(), std::nullopt) << content;
+    }
+    EXPECT_EQ(content_of(store_file), "(missing)");
+}
+
+TEST_F(AccountStore, OnlyAChatGptLoginWithoutAKeyIsOfficial) {
+    EXPECT_FALSE(codex_uses_official_login());
+    const std::pair<std::string, bool> cases[] = {
+        {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":null,"tokens":{"access_token":"a"}})", true},
+        {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":"","tokens":{"access_token":"a"}})", false},
+        {R"({"auth_mode":"ChatGPT","tokens":{"access_token":"a"}})", false},
+        {R"({"auth_mode":"chatgpt","tokens":{"id_token":"a"}})", false},
+    };
+    for (const auto& [content, official] : cases) {
+        put_file(auth_file, content);
+        EXPECT_EQ(codex_uses_official_login(), official) << content;
+    }
+}
+
+TEST_F(AccountStore, ImportsListsAndDeletes) {
+    EXPECT_EQ(must(commands.call("list_codex_accounts")), "[]"_json);
+    for (const auto* id : {"c", "b", "B", "a"})
+        must(store_codex_account(login_of(id)));
+
+    auto renewed = login_of("c");
+    renewed.tokens.refresh_token = "renewed";
+    sign_codex_in(renewed);
+    const auto imported = must(commands.call("import_codex_account"));
+    const auto updated = stored("c").updated_at_unix;
+    EXPECT_EQ(imported.compact(), fmt::format(R"({{"account":{{"accountId":"c","email":"c@mail.example",)"
+                                              R"("updatedAtUnix":{},"active":true}},"added":false,"active":true}})",
+                                              updated));
+    EXPECT_EQ(must(load_codex_account_store(store_file)).accounts.at(0).tokens, renewed.tokens);
+    EXPECT_THAT(listed_ids(), ElementsAre("c", "a", "b", "B"));
+
+    const auto remove = [&](std::string_view id) { return commands.call("delete_codex_account", account_argument(id)); };
+    const auto copy = content_of(backup_path_for(store_file));
+    EXPECT_EQ(error_of(remove(" ")), "没有指定要删除的账号。");
+    EXPECT_EQ(must(remove("C")), R"({"removed":false,"wasActive":false})"_json);
+    EXPECT_EQ(content_of(backup_path_for(store_file)), copy);
+    EXPECT_EQ(must(remove(" c ")), R"({"removed":true,"wasActive":true})"_json);
+    EXPECT_EQ(must(remove("b")), R"({"removed":true,"wasActive":false})"_json);
+    EXPECT_THAT(listed_ids(), ElementsAre("a", "B"));
+    EXPECT_EQ(read_current_codex_identity(), "c");
+}
+
+TEST_F(AccountStore, ADamagedStoreIsRestoredOrKeptAside) {
+    must(store_codex_account(login_of("a")));
+    must(store_codex_account(login_of("b")));
+    put_file(store_file, R"({"schema":1,"accou)");
+    EXPECT_THAT(listed_ids(), ElementsAre("a"));
+
+    put_file(store_file, "damaged");
+    put_file(backup_path_for(store_file), "");
+    const auto message = error_of(store_codex_account(login_of("c")));
+    const auto kept = own_data / to_path(names_in(own_data).back());
+    EXPECT_EQ(message, fmt::format("账号库已损坏，原文件保留在 {}，请重新导入一次账号。", kept));
+    EXPECT_EQ(content_of(kept), "damaged");
+    EXPECT_THAT(listed_ids(), IsEmpty());
+}
+
+TEST_F(AccountStore, AStoreOfANewerVersionIsLeftAloneWhateverItsShape) {
+    put_file(backup_path_for(store_file), R"({"schema":1,"accounts":[]})");
+    for (const auto* content : {R"({"schema":2,"accounts":[]})", R"({"schema":2,"accounts":{"a":{}}})"}) {
+        put_file(store_file, content);
+        EXPECT_EQ(error_of(store_codex_account(login_of("a"))), "账号库版本是 2，当前客户端只认识 1，请更新客户端后再试。");
+        EXPECT_EQ(content_of(store_file), content);
+    }
+}
+
+TEST_F(AccountStore, OverlappingChangesAllLand) {
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 12; ++i)
+        threads.emplace_back([i] { EXPECT_TRUE(store_codex_account(login_of(std::to_string(i)))); });
+    threads.clear();
+    EXPECT_EQ(listed_ids().size(), 12U);
+}
+
+} // namespace
+} // namespace helmwise::test

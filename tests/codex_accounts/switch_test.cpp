@@ -1,0 +1,109 @@
+#include "base/text.h"
+#include "codex_accounts/account_switch.h"
+#include "codex_accounts/sign_ins.h"
+#include "kit/stand_in.h"
+#include "platform/files.h"
+#include "storage/atomic_file.h"
+
+namespace helmwise::test {
+namespace {
+
+struct AccountSwitch : SignIns {
+    AccountSwitch() {
+        must(store_codex_account(login_of("a")));
+        must(store_codex_account(login_of("b")));
+    }
+
+    /// The message of a switch that is expected to leave both files as they are.
+    std::string refusal_of(const std::string& account_id) const {
+        const auto before = std::pair(content_of(auth_file), content_of(store_file));
+        const auto message = error_of(activate_codex_account(account_id));
+        EXPECT_EQ(std::pair(content_of(auth_file), content_of(store_file)), before) << message;
+        return message;
+    }
+};
+
+TEST_F(AccountSwitch, KeepsCodexsOtherKeysAndTheLoginThatItReplaces) {
+    auto renewed = login_of("a");
+    renewed.tokens.refresh_token = "renewed";
+    renewed.openai_api_key = "key";
+    auto previous = to_json(renewed);
+    previous.set("extra", R"({"z":1,"y":[]})"_json);
+    put_file(auth_file, previous.compact());
+    put_file(config_file, "forced_login_method = 'chatgpt'\n[profile]\nforced_login_method = 'api'\n");
+
+    const auto answer = to_json(must(activate_codex_account(" b ")));
+    EXPECT_EQ(answer["switch"], R"({"accountId":"b","email":"b@mail.example","alreadyActive":false,"backedUp":true,
+                                    "resetCorrupt":false})"_json);
+    EXPECT_EQ(answer["capturedAccountId"], "a");
+    EXPECT_EQ(answer["accounts"].array()->at(0)["accountId"], "b");
+    EXPECT_EQ(stored("a").tokens, renewed.tokens);
+    EXPECT_EQ(content_of(backup_path_for(auth_file)), previous.compact());
+
+    auto expected = R"({"OPENAI_API_KEY":null,"auth_mode":"chatgpt","extra":{"y":[],"z":1},
+                        "last_refresh":"1970-01-01T00:00:00Z"})"_json;
+    expected.set("tokens", to_json(login_of("b").tokens));
+    EXPECT_EQ(content_of(auth_file), expected.pretty() + '\n');
+}
+
+TEST_F(AccountSwitch, NeverPutsOlderTokensOverTheActiveAccounts) {
+    auto renewed = login_of("a");
+    renewed.tokens.refresh_token = "renewed";
+    sign_codex_in(renewed);
+    const auto result = must(activate_codex_account("a")).switch_result;
+    EXPECT_TRUE(result.already_active && !result.backed_up);
+    EXPECT_EQ(content_of(auth_file), to_json(renewed).compact());
+    EXPECT_EQ(stored("a").tokens, renewed.tokens);
+}
+
+TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesInTheCopy) {
+    const auto stranger = to_json(login_of("stranger")).compact();
+    const std::pair<std::string, bool> cases[] = {
+        {stranger, false}, {R"({"tokens":null})", false}, {"{", true}, {"[]", true}, {std::string(utf8_bom) + "{}", true},
+    };
+    for (const auto& [content, corrupt] : cases) {
+        put_file(auth_file, content);
+        const auto activation = must(activate_codex_account("a"));
+        EXPECT_EQ(activation.switch_result.reset_corrupt, corrupt) << content;
+        EXPECT_EQ(activation.captured_account_id, std::nullopt);
+        EXPECT_EQ(content_of(backup_path_for(auth_file)), content);
+        EXPECT_EQ(read_current_codex_identity(), "a");
+    }
+}
+
+TEST_F(AccountSwitch, ARefusalChangesNothing) {
+    must(platform::create_folders(auth_file));
+    EXPECT_THAT(refusal_of("b"), StartsWith("读取 Codex 登录态失败："));
+    must(platform::remove_tree(auth_file));
+
+    sign_codex_in(login_of("a"));
+    EXPECT_EQ(refusal_of(" "), "没有指定要切换的账号。");
+    EXPECT_EQ(refusal_of(" c "), "账号库里没有这个账号（c），请先刷新列表。");
+
+    const std::pair<std::string, std::string> configs[] = {
+        {"forced_login_method = ' API '", "Codex 配置里把登录方式钉成了 API Key（forced_login_method = \" API \"），"},
+        {"model = ", "Codex config.toml 解析失败："},
+        {"# \xFF", "读取 Codex 配置失败，"},
+    };
+    for (const auto& [config, message] : configs) {
+        put_file(config_file, config);
+        EXPECT_THAT(refusal_of("b"), StartsWith(message));
+    }
+
+    tamper_with("b", &CodexTokens::access_token, " ");
+    EXPECT_THAT(refusal_of("b"), StartsWith("账号 b@mail.example 的令牌不完整，"));
+    StandIn(root / "CODEX.exe").always({step::hangs()}).launch();
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
+}
+
+TEST_F(AccountSwitch, ALoginThatFailsTheReadBackIsTakenOutAgain) {
+    tamper_with("b", &CodexTokens::id_token, id_token_of("c"));
+    EXPECT_THAT(refusal_of("b"), AllOf(StartsWith("写入后的登录态读不出账号："), EndsWith("已把原来的登录态还原回去了。")));
+
+    sign_codex_in(login_of("a"));
+    tamper_with("b", &CodexTokens::account_id, "c");
+    EXPECT_EQ(refusal_of("b"), "写入后的登录态属于另一个账号。已把原来的登录态还原回去了。");
+}
+
+} // namespace
+} // namespace helmwise::test
