@@ -107,7 +107,9 @@ private:
 
         // An empty proxy and an empty exception list keep curl from reading the environment by itself.
         const bool ask_system = !options_.proxy && options_.default_proxy == HttpOptions::DefaultProxy::system;
-        set(CURLOPT_PROXY, (ask_system ? system_proxy_for(url_) : options_.proxy).value_or("").c_str());
+        const auto proxy = (ask_system ? system_proxy_for(url_) : options_.proxy).value_or("");
+        set(CURLOPT_PROXY, proxy.c_str());
+        set(CURLOPT_PROXYPORT, proxy.starts_with("http://") ? 80L : 0L); // For want of a port, curl would take 1080.
         set(CURLOPT_NOPROXY, "");
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 

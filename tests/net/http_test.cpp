@@ -47,6 +47,14 @@ TEST_F(Http, SendsNothingToAStrangerOrWithABadHeader) {
                 HasSubstr("certificate problem"));
 }
 
+TEST_F(Http, AProxyWithoutAPortHasThatOfItsScheme) {
+    const auto error_through = [](std::string_view proxy) {
+        return error_of(send({.url = "https://a.example/"}, {.proxy = parse_proxy_address(proxy)}));
+    };
+    EXPECT_THAT(error_through("127.0.0.1:80"), HasSubstr("port 80 "));
+    EXPECT_THAT(error_through("socks5h://127.0.0.1"), HasSubstr("port 1080 "));
+}
+
 TEST_F(Http, TheTokenStaysWithItsOrigin) {
     server.expect("POST a.example/1", redirect_to("/2"));
     server.expect("POST a.example/2", redirect_to("https://b.example/3", 302));
