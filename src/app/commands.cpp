@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include "codex_accounts/commands.h"
+#include "codex_oauth/commands.h"
 #include "customer_account/commands.h"
 #include "marketplace/commands.h"
 #include "new_workbench/commands.h"
@@ -7,6 +9,8 @@
 namespace helmwise {
 
 void register_commands(CommandTable& table) {
+    register_codex_accounts_commands(table);
+    register_codex_oauth_commands(table);
     register_customer_account_commands(table);
     register_marketplace_commands(table);
     register_new_workbench_commands(table);

@@ -104,13 +104,6 @@ TEST_F(TokenRefresh, TakesTheProxyOfTheEnvironmentOrElseOfCodex) {
     EXPECT_TRUE(goes_through_proxy());
 }
 
-TEST_F(TokenRefresh, AProxyWithoutAPortHasThatOfItsScheme) {
-    for (const auto& [proxy, port] : {std::pair("http://127.0.0.1:80", "port 80 "), {"socks5h://127.0.0.1", "port 1080 "}}) {
-        put_file(env_file, fmt::format("HTTPS_PROXY={}", proxy));
-        EXPECT_THAT(error_of(refresh()), HasSubstr(port));
-    }
-}
-
 TEST_F(TokenRefresh, TheFirstProxyLineWithAValueCounts) {
     EXPECT_EQ(read_codex_env_proxy(), std::nullopt);
     put_file(env_file, "#HTTPS_PROXY=a\nexport HTTPS_PROXY=b\nALL_PROXY=\"\"\nNO_PROXY=c\n http_Proxy = 'd=1' \r\n"

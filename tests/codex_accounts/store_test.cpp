@@ -82,7 +82,9 @@ TEST_F(AccountStore, ImportsListsAndDeletes) {
     EXPECT_EQ(must(load_codex_account_store(store_file)).accounts.at(0).tokens, renewed.tokens);
     EXPECT_THAT(listed_ids(), ElementsAre("c", "a", "b", "B"));
 
-    const auto remove = [&](std::string_view id) { return commands.call("delete_codex_account", account_argument(id)); };
+    const auto remove = [&](std::string_view id) {
+        return commands.call("delete_codex_account", account_argument(id));
+    };
     const auto copy = content_of(backup_path_for(store_file));
     EXPECT_EQ(error_of(remove(" ")), "没有指定要删除的账号。");
     EXPECT_EQ(must(remove("C")), R"({"removed":false,"wasActive":false})"_json);
@@ -112,7 +114,8 @@ TEST_F(AccountStore, AStoreOfANewerVersionIsLeftAloneWhateverItsShape) {
     put_file(backup_path_for(store_file), R"({"schema":1,"accounts":[]})");
     for (const auto* content : {R"({"schema":2,"accounts":[]})", R"({"schema":2,"accounts":{"a":{}}})"}) {
         put_file(store_file, content);
-        EXPECT_EQ(error_of(store_codex_account(login_of("a"))), "账号库版本是 2，当前客户端只认识 1，请更新客户端后再试。");
+        EXPECT_EQ(error_of(store_codex_account(login_of("a"))),
+                  "账号库版本是 2，当前客户端只认识 1，请更新客户端后再试。");
         EXPECT_EQ(content_of(store_file), content);
     }
 }

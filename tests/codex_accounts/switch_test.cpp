@@ -59,7 +59,8 @@ TEST_F(AccountSwitch, NeverPutsOlderTokensOverTheActiveAccounts) {
 TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesInTheCopy) {
     const auto stranger = to_json(login_of("stranger")).compact();
     const std::pair<std::string, bool> cases[] = {
-        {stranger, false}, {R"({"tokens":null})", false}, {"{", true}, {"[]", true}, {std::string(utf8_bom) + "{}", true},
+        {stranger, false}, {R"({"tokens":null})", false},        {"{", true},
+        {"[]", true},      {std::string(utf8_bom) + "{}", true},
     };
     for (const auto& [content, corrupt] : cases) {
         put_file(auth_file, content);
@@ -98,7 +99,8 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
 
 TEST_F(AccountSwitch, ALoginThatFailsTheReadBackIsTakenOutAgain) {
     tamper_with("b", &CodexTokens::id_token, id_token_of("c"));
-    EXPECT_THAT(refusal_of("b"), AllOf(StartsWith("写入后的登录态读不出账号："), EndsWith("已把原来的登录态还原回去了。")));
+    EXPECT_THAT(refusal_of("b"),
+                AllOf(StartsWith("写入后的登录态读不出账号："), EndsWith("已把原来的登录态还原回去了。")));
 
     sign_codex_in(login_of("a"));
     tamper_with("b", &CodexTokens::account_id, "c");

@@ -67,11 +67,12 @@ TEST_F(OAuthLogin, LeadsFromTheBrowserToASignedInCodex) {
     const auto state = value_in(url, "state");
     const auto client = settings::codex_oauth_client_id();
     const auto* redirect = "http%3A%2F%2Flocalhost%3A1455%2Fauth%2Fcallback";
-    EXPECT_EQ(url, fmt::format("https://auth.openai.com/oauth/authorize?response_type=code&client_id={}&redirect_uri={}"
-                               "&code_challenge={}&code_challenge_method=S256&state={}"
-                               "&scope=openid+profile+email+offline_access+api.connectors.read+api.connectors.invoke"
-                               "&id_token_add_organizations=true&codex_cli_simplified_flow=true&originator=codex_cli_rs",
-                               client, redirect, challenge, state));
+    EXPECT_EQ(url,
+              fmt::format("https://auth.openai.com/oauth/authorize?response_type=code&client_id={}&redirect_uri={}"
+                          "&code_challenge={}&code_challenge_method=S256&state={}"
+                          "&scope=openid+profile+email+offline_access+api.connectors.read+api.connectors.invoke"
+                          "&id_token_add_organizations=true&codex_cli_simplified_flow=true&originator=codex_cli_rs",
+                          client, redirect, challenge, state));
     EXPECT_EQ(state.size(), 43U);
     EXPECT_THAT(login.progress(), ElementsAre(Json(Json::Object{{"authorizeUrl", url}})));
 
