@@ -3,22 +3,29 @@
 COMMON_PACKAGES := g++ cmake ninja-build ccache pkg-config ca-certificates nlohmann-json3-dev libtomlplusplus-dev \
 	libfmt-dev
 LINUX_PACKAGES := $(COMMON_PACKAGES) mold libcurl4-openssl-dev libssl-dev libexpat1-dev libzip-dev libbrotli-dev \
-	libutf8proc-dev libgtest-dev libgmock-dev
+	libutf8proc-dev libgtest-dev libgmock-dev libgtk-3-dev libwebkit2gtk-4.1-dev
 WINDOWS_PACKAGES := $(COMMON_PACKAGES) g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev perl googletest
-TEST_PACKAGES := iproute2 xvfb
+RUN_PACKAGES := fonts-noto-cjk
+TEST_PACKAGES := $(RUN_PACKAGES) iproute2 xvfb xdotool openbox minisign
 WINE_PACKAGES := wine wine64
 LINT_PACKAGES := clang-format-19 shellcheck python3
 
 SOURCES = $(shell find src tests -name '*.cpp' -o -name '*.h')
 CTEST := ctest --parallel $(shell nproc) --preset
 
-.PHONY: build windows test test-windows test-sanitize lint format configure-linux configure-sanitize configure-windows
+.PHONY: run build windows test test-windows test-sanitize lint format \
+	configure-linux configure-sanitize configure-windows
 
 build: configure-linux
 	cmake --build --preset linux --target programs
 
 windows: configure-windows
 	cmake --build --preset windows --target programs
+
+# `make run PROFILE=dir` keeps the program out of the real home folder.
+run: build
+	@scripts/install-packages $(RUN_PACKAGES)
+	$(if $(PROFILE),scripts/in-profile "$(PROFILE)") build/linux/helmwise
 
 test: configure-linux
 	@scripts/install-packages $(TEST_PACKAGES)
