@@ -5,10 +5,12 @@
 #include "customer_account/commands.h"
 #include "marketplace/commands.h"
 #include "new_workbench/commands.h"
+#include "shell/commands.h"
 
 namespace helmwise {
 
-void register_commands(CommandTable& table) {
+void register_commands(CommandTable& table, platform::Window& window) {
+    register_shell_commands(table, window);
     register_codex_accounts_commands(table);
     register_codex_oauth_commands(table);
     register_customer_account_commands(table);

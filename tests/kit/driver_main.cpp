@@ -1,11 +1,14 @@
 // The real command table without a window. It reads one call a line,
 //     {"id":1,"command":"detect_clients","args":{}}
 // and writes {"id":1,"progress":…} lines, then {"id":1,"ok":…} or {"id":1,"error":"…"}.
+// With --policy it only prints the Content-Security-Policy of the page, for tests that serve the page themselves.
 #include "app/commands.h"
 #include "base/cleanup.h"
 #include "base/text.h"
 #include "ipc/tasks.h"
+#include "kit/idle_window.h"
 #include "kit/native.h"
+#include "shell/app_config.h"
 
 #include <iostream>
 #include <mutex>
@@ -49,9 +52,14 @@ void handle_line(const CommandTable& table, std::string_view line) {
 int main() {
     using namespace helmwise;
     test::prepare_process();
+    if (platform::command_line_arguments() == std::vector<std::string>{"--policy"}) {
+        std::cout << generated_app_config(built_in_page(), "").value().page.policy() << std::endl;
+        return 0;
+    }
+
     std::cin.tie(nullptr);
     auto& table = immortal<CommandTable>();
-    register_commands(table);
+    register_commands(table, immortal<test::IdleWindow>());
 
     for (std::string line; std::getline(std::cin, line);)
         if (!is_blank(line))

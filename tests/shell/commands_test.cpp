@@ -100,7 +100,8 @@ TEST_F(PageCalls, TheLocalPageGetsWhatIsGrantedAndNoMore) {
 TEST_F(PageCalls, OtherOriginsAndWindowsAreRefused) {
     for (const auto* url : {"http://page", "http://page/index.html#top"})
         EXPECT_TRUE(is_in_origin(url, "http://page"));
-    for (const auto* url : {"http://page.evil/", "http://page@evil/", "http://page:81/", "https://page/", "about:blank"})
+    for (const auto* url :
+         {"http://page.evil/", "http://page@evil/", "http://page:81/", "https://page/", "about:blank"})
         EXPECT_FALSE(is_in_origin(url, "http://page")) << url;
 
     const std::pair<std::string, Caller> cases[] = {

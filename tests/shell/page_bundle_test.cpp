@@ -42,12 +42,13 @@ TEST(PageBundle, TheBuiltPagesPolicyNamesExactlyItsScripts) {
         if (const auto& key = *asset["key"].text(); key.ends_with(".js"))
             hashes += " 'sha256-" + to_base64(sha256(page.content_of(key).value())) + "'";
 
-    EXPECT_THAT(page.serve("http://page/").headers,
-                ElementsAre(std::pair("Content-Security-Policy",
-                                      "default-src 'self'; style-src 'self' 'unsafe-inline' https://fonts.zarv.example; "
-                                      "font-src 'self' https://font-files.zarv.example; img-src 'self' asset: https:; "
-                                      "connect-src ipc: http://helmwise.localhost https:; script-src 'self'" +
-                                          hashes)));
+    EXPECT_THAT(
+        page.serve("http://page/").headers,
+        ElementsAre(std::pair("Content-Security-Policy",
+                              "default-src 'self'; style-src 'self' 'unsafe-inline' https://fonts.zarv.example; "
+                              "font-src 'self' https://font-files.zarv.example; img-src 'self' asset: https:; "
+                              "connect-src ipc: http://helmwise.localhost https:; script-src 'self'" +
+                                  hashes)));
 }
 
 } // namespace

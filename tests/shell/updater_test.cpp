@@ -37,8 +37,9 @@ TEST_F(Updates, AVerifiedInstallerIsStartedAndTheProgramLeaves) {
                   R"({"version":"99.0.0","notes":"<b>更快</b>","date":"2030-01-02T03:04:05Z"})"_json);
         server.expect("GET files.example/setup.exe", {.body = package});
         must(download());
-        EXPECT_EQ(progress.back(), must(Json::parse(fmt::format(
-                                       R"({{"downloadedBytes":{0},"totalBytes":{0},"percent":100}})", package.size()))));
+        EXPECT_EQ(progress.back(),
+                  must(Json::parse(
+                      fmt::format(R"({{"downloadedBytes":{0},"totalBytes":{0},"percent":100}})", package.size()))));
         must(updater.install());
 
         const auto start = installer.wait_for_starts(round).at(round - 1);
