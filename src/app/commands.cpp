@@ -6,6 +6,7 @@
 #include "marketplace/commands.h"
 #include "new_workbench/commands.h"
 #include "shell/commands.h"
+#include "telemetry/commands.h"
 
 namespace helmwise {
 
@@ -16,6 +17,7 @@ void register_commands(CommandTable& table, platform::Window& window) {
     register_customer_account_commands(table);
     register_marketplace_commands(table);
     register_new_workbench_commands(table);
+    register_telemetry_commands(table);
 }
 
 } // namespace helmwise

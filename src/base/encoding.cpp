@@ -22,6 +22,10 @@ std::string to_hex(std::string_view bytes) {
     return fmt::format("{:02x}", fmt::join(std::span(unsigned_bytes(bytes), bytes.size()), ""));
 }
 
+bool is_hex(std::string_view text, std::size_t digits) {
+    return text.size() == digits && text.find_first_not_of("0123456789abcdefABCDEF") == text.npos;
+}
+
 std::string to_base64(std::string_view bytes) {
     std::string text((bytes.size() + 2) / 3 * 4, '\0');
     EVP_EncodeBlock(unsigned_buffer(text), unsigned_bytes(bytes), static_cast<int>(bytes.size()));

@@ -8,6 +8,8 @@ namespace helmwise {
 
 /// Lower-case.
 std::string to_hex(std::string_view bytes);
+/// Whether the text is exactly that many hexadecimal digits, of either case.
+bool is_hex(std::string_view text, std::size_t digits);
 
 /// The standard alphabet, padded.
 std::string to_base64(std::string_view bytes);

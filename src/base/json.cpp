@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
+#include <spanstream>
 
 namespace helmwise {
 namespace {
@@ -127,6 +128,20 @@ Result<Json> Json::parse(std::string_view text) {
     if (builder.too_deep)
         return fail("JSON 嵌套超过 {} 层", max_depth);
     return syntax_error(text, builder.error_offset);
+}
+
+Result<Json> Json::take(std::string_view& text) {
+    std::ispanstream stream(text);
+    Builder builder;
+    nlohmann::json::sax_parse(stream, &builder, nlohmann::json::input_format_t::json, /*strict=*/false);
+    auto size = text.size() - static_cast<std::size_t>(stream.rdbuf()->in_avail());
+    // To find the end of a number the parser has to read past it.
+    if (builder.root.number() && !is_ascii_digit(text[size - 1]))
+        --size;
+
+    auto value = TRY(parse(text.substr(0, size)));
+    text.remove_prefix(size);
+    return value;
 }
 
 std::string Json::compact() const {

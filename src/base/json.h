@@ -48,6 +48,8 @@ public:
     /// Exactly one value, nested at most 128 deep, without a byte-order mark. An error never quotes the text,
     /// which may hold a key.
     static Result<Json> parse(std::string_view text);
+    /// Takes one value off the start of a text that may go on with anything. A failure leaves the text as it was.
+    static Result<Json> take(std::string_view& text);
 
     std::string compact() const;
     /// Two spaces a level, no final line break.

@@ -24,4 +24,8 @@ std::string to_text(const Path& path) {
     return {native.begin(), native.end()};
 }
 
+bool is_inside(const Path& path, const Path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
 } // namespace helmwise

@@ -14,6 +14,9 @@ using Path = std::filesystem::path;
 Path to_path(std::string_view text);
 std::string to_text(const Path& path);
 
+/// Whether the folder's components lead those of the path. That proves something only for canonical paths.
+bool is_inside(const Path& path, const Path& folder);
+
 } // namespace helmwise
 
 template <>

@@ -23,6 +23,9 @@ Result<> Fields::read(const Json& json) const {
 }
 
 Result<> Fields::read_object(const Json::Object& members) const {
+    for (const auto& [key, value] : members)
+        if (refuses_unknown_keys_ && std::ranges::find(fields_, key, &Field::key) == fields_.end())
+            return fail("未知的字段 {}", key);
     for (const auto& field : fields_) {
         const auto count = std::ranges::count(members, field.key, &Json::Member::first);
         if (count > 1)

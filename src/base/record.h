@@ -90,6 +90,9 @@ public:
     /// Has the field listed last written under another key than the one it is read under.
     void written_as(std::string_view key);
 
+    /// Makes a key that is not listed an error.
+    void refuse_unknown_keys() { refuses_unknown_keys_ = true; }
+
     Result<> read(const Json& json) const;
     Json write() const;
 
@@ -129,6 +132,7 @@ private:
     Result<> read_array(const Json::Array& elements) const;
 
     std::vector<Field> fields_;
+    bool refuses_unknown_keys_ = false;
 };
 
 namespace detail {

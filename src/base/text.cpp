@@ -155,6 +155,15 @@ bool has_control_character(std::string_view text) {
     return found;
 }
 
+std::string without_control_characters(std::string_view text) {
+    std::string result;
+    for_each_character(text, [&](Character character) {
+        if (!has_control_character(character.bytes))
+            result += character.bytes;
+    });
+    return result;
+}
+
 std::string to_lower(std::string_view text) {
     std::string result;
     for_each_character(text, [&](Character character) {
@@ -208,6 +217,17 @@ std::optional<std::pair<std::string_view, std::string_view>> split_once(std::str
     if (at == text.npos || separator.empty())
         return std::nullopt;
     return std::pair(text.substr(0, at), text.substr(at + separator.size()));
+}
+
+std::vector<std::string_view> split_at_white_space(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (text = trim_start(text); !text.empty(); text = trim_start(text.substr(words.back().size()))) {
+        auto rest = text;
+        while (!rest.empty() && !is_white_space(first_character(rest).value))
+            rest.remove_prefix(first_character(rest).bytes.size());
+        words.emplace_back(text.begin(), rest.begin());
+    }
+    return words;
 }
 
 std::vector<std::string_view> split_lines(std::string_view text) {

@@ -48,6 +48,7 @@ std::string_view strip_end(std::string_view text, std::string_view bytes);
 
 /// C0, DEL and C1.
 bool has_control_character(std::string_view text);
+std::string without_control_characters(std::string_view text);
 
 std::string to_lower(std::string_view text);
 std::string to_ascii_lower(std::string_view text);
@@ -79,6 +80,8 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 std::vector<std::string_view> split(std::string_view text, std::string_view separator);
 std::optional<std::pair<std::string_view, std::string_view>> split_once(std::string_view text,
                                                                         std::string_view separator);
+/// What stands between runs of white space; no piece is empty.
+std::vector<std::string_view> split_at_white_space(std::string_view text);
 /// Without their LF or CRLF. A final line break starts no further line.
 std::vector<std::string_view> split_lines(std::string_view text);
 std::string join(std::span<const std::string> pieces, std::string_view separator);

@@ -63,6 +63,8 @@ IoResult<FileInfo> link_info(const Path& path);
 bool path_exists(const Path& path);
 bool is_file(const Path& path);
 bool is_folder(const Path& path);
+/// The one name of what exists there, all links followed. For comparing, not for showing: on Windows it has a prefix.
+IoResult<Path> canonical_path(const Path& path);
 
 IoResult<std::string> read_file(const Path& path);
 /// Not atomic: for files that nobody misses. Otherwise see storage/atomic_file.h.

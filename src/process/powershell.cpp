@@ -16,7 +16,11 @@ ProcessCommand powershell_task(std::string script) {
 }
 
 std::optional<std::string> probe_with_powershell(std::string script, Duration limit) {
-    const auto run = run_process_with_timeout(powershell_query(std::move(script)), limit);
+    return probe_with_powershell(powershell_query(std::move(script)), limit);
+}
+
+std::optional<std::string> probe_with_powershell(const ProcessCommand& powershell, Duration limit) {
+    const auto run = run_process_with_timeout(powershell, limit);
     if (!run || run->exit_code != 0)
         return std::nullopt;
     return non_blank(decode_utf8_lossy(without_bom(run->standard_output)));

@@ -19,5 +19,7 @@ ProcessCommand powershell_task(std::string script);
 
 /// What a query printed, decoded and trimmed. Nothing when it could not run, failed or printed nothing.
 std::optional<std::string> probe_with_powershell(std::string script, Duration limit = 10s);
+/// The same for a PowerShell that is started in another way.
+std::optional<std::string> probe_with_powershell(const ProcessCommand& powershell, Duration limit = 10s);
 
 } // namespace helmwise

@@ -9,6 +9,7 @@
 #include "kit/idle_window.h"
 #include "kit/native.h"
 #include "shell/app_config.h"
+#include "telemetry/fatal_error.h"
 
 #include <iostream>
 #include <mutex>
@@ -51,6 +52,7 @@ void handle_line(const CommandTable& table, std::string_view line) {
 
 int main() {
     using namespace helmwise;
+    install_fatal_error_hook();
     test::prepare_process();
     if (platform::command_line_arguments() == std::vector<std::string>{"--policy"}) {
         std::cout << generated_app_config(built_in_page(), "").value().page.policy() << std::endl;

@@ -96,6 +96,13 @@ IoResult<FileInfo> link_info(const Path& path) {
     return examine(path, AT_SYMLINK_NOFOLLOW);
 }
 
+IoResult<Path> canonical_path(const Path& path) {
+    char resolved[PATH_MAX];
+    if (!realpath(path.c_str(), resolved))
+        return os_failure();
+    return Path(resolved);
+}
+
 IoResult<std::vector<Path>> list_folder(const Path& folder) {
     const Owned<DIR, closedir> listing(opendir(folder.c_str()));
     if (!listing)

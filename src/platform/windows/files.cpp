@@ -137,6 +137,15 @@ IoResult<FileInfo> link_info(const Path& path) {
     return examine(path, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
+IoResult<Path> canonical_path(const Path& path) {
+    const auto handle = TRY(open_handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
+    constexpr DWORD longest_path = 32'768;
+    std::wstring resolved(longest_path, L'\0');
+    resolved.resize(GetFinalPathNameByHandleW(raw(handle), resolved.data(), longest_path, FILE_NAME_NORMALIZED));
+    TRY(check(!resolved.empty()));
+    return Path(resolved);
+}
+
 IoResult<std::vector<Path>> list_folder(const Path& folder) {
     const auto pattern = system_path(folder / "*");
     WIN32_FIND_DATAW entry;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/result.h"
+
+#include <optional>
+#include <string>
+
+namespace helmwise {
+
+/// Queues the installer's word about one installation, and gives a collector three seconds to take it.
+/// Success means that it was queued.
+Result<> report_installer_event(std::string_view outcome, std::optional<std::string> session_id,
+                                std::optional<std::string> error_code);
+
+} // namespace helmwise
