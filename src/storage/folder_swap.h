@@ -1,0 +1,34 @@
+#pragma once
+
+#include "base/path.h"
+#include "platform/io_error.h"
+
+#include <optional>
+
+namespace helmwise {
+
+/// The message is the bare cause; each caller has its own sentence for each step.
+struct SwapError : Failure {
+    enum class Step { clear_backup, move_aside, move_in };
+
+    Step step;
+    /// Why, after `move_in` failed, the old copy could not be put back. It then lies at the backup path.
+    std::optional<std::string> restore_error;
+};
+
+/// Replaces a folder by a finished one beside it. Wherever this fails or the process dies, a whole copy is left: in
+/// the folder or, when there is none, at the backup path. The staged folder is the caller's to remove after a failure.
+struct FolderSwap {
+    Path folder;
+    Path staged;
+    Path backup;
+
+    /// The old copy, if there is one, stays at the backup path until `discard_backup`.
+    Result<void, SwapError> swap_in() const;
+    /// Puts the old copy back if the folder is missing. Call it at the start of a run, too: the last one may have
+    /// died between its two renames.
+    IoResult<> restore_backup() const;
+    IoResult<> discard_backup() const;
+};
+
+} // namespace helmwise
