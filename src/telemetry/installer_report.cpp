@@ -14,10 +14,15 @@ bool is_installer_session_id(std::string_view text) {
 
 } // namespace
 
+bool is_valid_installer_result(std::string_view outcome, const std::optional<std::string>& session_id,
+                               const std::optional<std::string>& error_code) {
+    return is_event_outcome(outcome) && (!session_id || is_installer_session_id(*session_id)) &&
+           (!error_code || is_one_of(*error_code, {"installation_failed", "installation_cancelled"}));
+}
+
 Result<> report_installer_event(std::string_view outcome, std::optional<std::string> session_id,
                                 std::optional<std::string> error_code) {
-    if (!is_event_outcome(outcome) || (session_id && !is_installer_session_id(*session_id)) ||
-        (error_code && !is_one_of(*error_code, {"installation_failed", "installation_cancelled"})))
+    if (!is_valid_installer_result(outcome, session_id, error_code))
         return fail("Invalid installer result");
     const auto folder = TRY(telemetry_dir());
 

@@ -1,0 +1,115 @@
+#include "app/program/run.h"
+
+#include "app/commands.h"
+#include "base/fatal.h"
+#include "ipc/tasks.h"
+#include "platform/process.h"
+#include "platform/thread.h"
+#include "shell/commands.h"
+#include "shell/message_router.h"
+#include "storage/user_folders.h"
+#include "telemetry/fatal_error.h"
+#include "telemetry/recording.h"
+#include "telemetry/session.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace helmwise {
+namespace {
+
+using platform::WebWindow;
+
+/// The window with all that serves its page.
+class Application {
+public:
+    explicit Application(AppContext context) : context_(std::move(context)), updater_(context_.updater) {}
+
+    Result<> open_window() {
+        platform::PageHost host{
+            .start_url = context_.page_origin + "/index.html",
+            .data_folder = TRY(local_app_data_dir()) / to_path(context_.identifier),
+            .serve = [this](std::string_view url) { return context_.page.serve(url); },
+            .may_navigate = std::bind_front(&Application::is_local, this),
+            .receive = std::bind_front(&Application::receive, this),
+        };
+        window_ = TRY(WebWindow::open(context_.window, std::move(host)));
+        register_built_in_commands(commands_, {context_, *window_, updater_, restart_requested_});
+        register_commands(commands_, *window_);
+        return {};
+    }
+
+    Result<> run_event_loop() { return window_->run(); }
+    bool restart_requested() const { return restart_requested_; }
+
+private:
+    bool is_local(std::string_view url) const { return is_in_origin(url, context_.page_origin); }
+
+    void receive(std::string_view url, std::string_view message) {
+        route_message(message, {main_window_label, is_local(url)}, commands_,
+                      std::bind_front(&WebWindow::post_message, window_.get()));
+    }
+
+    const AppContext context_;
+    Updater updater_;
+    std::unique_ptr<WebWindow> window_;
+    CommandTable commands_;
+    bool restart_requested_ = false;
+};
+
+template <class T>
+T or_fatal(Result<T> result) {
+    if (!result)
+        end_with_fatal_error(result.error());
+    return *std::move(result);
+}
+
+Result<AppContext> create_context() {
+    Result<AppContext> context;
+    const auto context_creation_thread = [&] {
+        context = run_guarded("{}", [] { return generated_app_config(built_in_page(), WebWindow::served_origin); });
+    };
+    TRY(explain(platform::run_on_own_thread("create context", 8 << 20, context_creation_thread),
+                "unable to create thread with 8MiB stack: {}"));
+    return explain(std::move(context), "the generated context failed during its creation: {}");
+}
+
+/// Runs before the event loop, so the page's calls wait for it.
+void setup_app() {
+    start_telemetry_session();
+    spawn_task([] { flush_outbox(); });
+}
+
+Result<> start_again() {
+    const auto program = platform::process_image_path(platform::current_process_id());
+    if (!program)
+        return fail("没有找到程序文件。");
+    TRY(platform::Child::start({*program, platform::command_line_arguments()}));
+    return {};
+}
+
+} // namespace
+
+void run() {
+    install_fatal_error_hook();
+    // Never destroyed: tasks are not waited for, and use it until the process ends.
+    auto& application = *new Application(or_fatal(create_context()));
+    or_fatal(explain(application.open_window(), "澄屿Ai-Helmwise启动失败: {}"));
+    setup_app();
+
+    or_fatal(application.run_event_loop());
+
+    end_telemetry_session();
+    if (application.restart_requested())
+        or_fatal(explain(start_again(), "重新启动失败：{}"));
+    std::_Exit(0);
+}
+
+void end_with_fatal_error(std::string_view message) {
+    run_fatal_error_hook();
+    std::fputs(fmt::format("{}\n", message).c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(101);
+}
+
+} // namespace helmwise

@@ -1,0 +1,103 @@
+#include "app/installed_program.h"
+#include "base/text.h"
+#include "process/runner.h"
+
+namespace helmwise::test {
+namespace {
+
+/// The program in a real window, on a desktop of 1280 by 900 with a window manager.
+class Window : public Program {
+public:
+    explicit Window(std::string_view built_as = "twin") : Program(built_as) {
+        const auto ready = root / "desktop is ready";
+        manager_.emplace(must(
+            platform::Child::start({"/usr/bin/openbox", {"--startup", fmt::format("/usr/bin/touch '{}'", ready)}})));
+        EXPECT_TRUE(wait_until([&] { return platform::path_exists(ready); }, patience, 20ms));
+    }
+    ~Window() override { manager_->kill(); }
+
+    static std::string xdotool(std::string_view line) {
+        const auto words = split(line, " ");
+        return must(run_process_with_timeout({"/usr/bin/xdotool", {words.begin(), words.end()}}, patience))
+            .standard_output;
+    }
+
+    static bool has_geometry(std::string_view expected) {
+        const auto matches = [&] {
+            return replace_all(xdotool("getactivewindow getwindowgeometry --shell"), "\n", " ").contains(expected);
+        };
+        return wait_until(matches, 20s, 50ms);
+    }
+
+    static void drag(std::string_view from, std::string_view to) {
+        xdotool(fmt::format("mousemove {} mousedown 1 sleep 1 mousemove {} sleep 0.3 mouseup 1", from, to));
+    }
+
+    /// The page asks for the feed a while after it has come up.
+    void open(Reply feed) {
+        server.expect("GET app.zarv.example/updates/latest.json", std::move(feed));
+        start();
+        ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }, patience, 50ms));
+    }
+
+    Server server;
+
+private:
+    std::optional<platform::Child> manager_;
+};
+
+TEST_F(Window, ThePagesTitleBarMovesResizesAndClosesIt) {
+    open({.status = 204});
+    EXPECT_EQ(xdotool("getactivewindow getwindowname"), "澄屿Ai-Helmwise\n");
+    ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
+
+    drag("510 158", "400 118");
+    ASSERT_TRUE(has_geometry("X=100 Y=100 WIDTH=860 HEIGHT=620"));
+    drag("958 718", "200 200");
+    ASSERT_TRUE(has_geometry("X=100 Y=100 WIDTH=720 HEIGHT=480"));
+
+    // The buttons are 46 wide. From the right: close, maximise, minimise, the other size.
+    xdotool("mousemove 659 118 click 1");
+    ASSERT_TRUE(has_geometry("X=100 Y=100 WIDTH=480 HEIGHT=240"));
+    xdotool("mousemove 419 118 click 1");
+    ASSERT_TRUE(has_geometry("X=100 Y=100 WIDTH=860 HEIGHT=620"));
+    xdotool("mousemove 937 118 click 1");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
+}
+
+TEST_F(Window, TheUserTakesAnOfferedUpdate) {
+    const auto installer = Release::installer(tools);
+    open({.body = Release().feed()});
+    server.expect("GET /updates/latest.json", {.body = Release().feed()});
+    server.expect("GET /setup.exe", {.body = StandIn::program_bytes()});
+
+    // The last button of the banner below the title bar.
+    const auto click_install = [&] {
+        xdotool("mousemove 1030 194 click 1");
+        return server.requests().size() > 1;
+    };
+    ASSERT_TRUE(wait_until(click_install, patience, 500ms));
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(installer.wait_for_starts().at(0).arguments, ElementsAre(EndsWith("helmwise-setup.exe")));
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began));
+}
+
+struct PryingPage : Window {
+    PryingPage() : Window("prying_twin") {}
+};
+
+TEST_F(PryingPage, IsHeldToItsPolicyAndItsOriginAcrossARestart) {
+    const auto browser = StandIn::browser(tools);
+    start();
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_TRUE(wait_until([] { return queued_outcomes().size() == 4; }, patience, 50ms));
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended, run_began, run_ended));
+
+    const auto reports = browser.wait_for_starts(2);
+    EXPECT_THAT(reports.at(0).arguments, ElementsAre("https://report.example/1/connect/script/true/240"));
+    EXPECT_THAT(reports.at(1).arguments, ElementsAre("https://report.example/2/connect/script/true/240"));
+}
+
+} // namespace
+} // namespace helmwise::test

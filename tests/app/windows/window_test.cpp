@@ -1,0 +1,132 @@
+#include "app/installed_program.h"
+#include "base/cleanup.h"
+#include "platform/windows/win32.h"
+#include "storage/atomic_file.h"
+
+namespace helmwise::test {
+namespace {
+
+/// The program around stand_in_runtime.cpp.
+class Window : public Program {
+public:
+    void open() {
+        install("stand_in_runtime.dll", program_files / "WebView2Loader.dll");
+        start();
+        expect_log("bounds 860x620");
+    }
+
+    /// Waits for the text, after the last one that was expected.
+    void expect_log(std::string_view text) {
+        std::string log;
+        const auto is_logged = [&] { return (log = content_of(data / "log")).find(text, seen_) != log.npos; };
+        if (!wait_until(is_logged, patience, 10ms))
+            throw std::runtime_error(fmt::format("no \"{}\" in:\n{}", text, log));
+        seen_ = log.find(text, seen_) + text.size();
+    }
+
+    void order(std::string_view line) {
+        ASSERT_TRUE(wait_until([&] { return !platform::path_exists(data / "order"); }, patience, 10ms));
+        must(write_file_atomic(data / "order", line));
+    }
+
+    void call(std::string_view command, std::string_view arguments = "{}",
+              std::string_view from = "http://helmwise.localhost/index.html") {
+        order(fmt::format(R"(post {} {{"id":1,"command":"{}","args":{}}})", from, command, arguments));
+    }
+
+    void control(std::string_view action) { call("window_control", fmt::format(R"({{"action":"{}"}})", action)); }
+
+    const Path data = local_app_data / "example.zarv.helmwise";
+
+private:
+    std::size_t seen_ = 0;
+};
+
+TEST_F(Window, ServesThePageAnswersItResizesAndCloses) {
+    open();
+    EXPECT_THAT(content_of(data / "log"), StartsWith("started as loader\ndeveloper tools 0\n"
+                                                     "filter http://helmwise.localhost/* 0\n"
+                                                     "load http://helmwise.localhost/index.html\n"));
+    order("get http://helmwise.localhost/index.html");
+    expect_log("200 <!doctype html> Content-Type: text/html\nContent-Security-Policy: default-src 'self';");
+    call("plugin:app|name");
+    expect_log(R"({"id":1,"ok":"澄屿Ai-Helmwise"})");
+
+    const HWND window = FindWindowW(nullptr, L"澄屿Ai-Helmwise");
+    SetWindowPos(window, nullptr, 0, 0, 100, 100, SWP_NOMOVE | SWP_NOZORDER);
+    expect_log("bounds 720x480");
+    control("toggle-maximize");
+    expect_log("bounds 1280x900");
+    control("compact");
+    expect_log("bounds 480x240");
+    control("minimize");
+    expect_log("visible 0");
+    control("regular");
+    expect_log(R"("ok":null)");
+    control("drag");
+    expect_log(R"("ok":null)");
+    EXPECT_TRUE(IsIconic(window));
+    PostMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    expect_log("bounds 860x620\nvisible 1");
+
+    control("close");
+    expect_log("{\"id\":1,\"ok\":null}\nclosed");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
+}
+
+TEST_F(Window, KeepsToItsOriginAndOutlivesTheBrowsersCrashes) {
+    open();
+    order("navigate http://helmwise.localhost/other");
+    order("navigate https://elsewhere.example/");
+    expect_log("cancel 1 https://elsewhere.example/");
+    EXPECT_THAT(content_of(data / "log"), Not(HasSubstr("/other")));
+    order("open https://elsewhere.example/");
+    expect_log("new window handled 1");
+    order("post http://helmwise.localhost/");
+    call("window_control", R"({"action":"close"})", "http://helmwise.localhost.example/");
+    expect_log("Command window_control not allowed by ACL");
+
+    order("crash 1");
+    expect_log("reload");
+    order("crash 0");
+    expect_log("closed\nstarted as loader");
+    call("plugin:app|version");
+    expect_log("0.1.205");
+}
+
+TEST_F(Window, FindsTheRuntimeThroughTheRegistryAndRestarts) {
+    constexpr auto key = LR"(Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5})";
+    const auto runtime = program_files / "120.0.1.2";
+    install("stand_in_runtime.dll", runtime / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll");
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, L"EBWebView", REG_SZ, runtime.c_str(), (runtime.native().size() + 1) * 2);
+    const Cleanup unregister([&] { RegDeleteKeyW(HKEY_CURRENT_USER, key); });
+
+    start();
+    expect_log("started as runtime");
+    call("plugin:process|restart");
+    EXPECT_EQ(exit_code(), 0);
+    expect_log("closed\nstarted as runtime");
+    call("plugin:app|version");
+    expect_log("0.1.205");
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended, run_began));
+}
+
+TEST_F(Window, AnUpdateStartsItsInstallerAndEndsTheProgramAtOnce) {
+    Server server;
+    server.expect("GET app.zarv.example/updates/latest.json", {.body = Release().feed()});
+    server.expect("GET /setup.exe", {.body = StandIn::program_bytes()});
+    const auto installer = Release::installer(tools);
+    open();
+
+    call("plugin:updater|check");
+    expect_log(R"("version":"99.0.0")");
+    call("plugin:updater|download_and_install", R"({"onProgress":5})");
+    expect_log(R"({"id":5,"progress":{"downloadedBytes":0,)");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_EQ(installer.wait_for_starts().size(), 1u);
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began));
+}
+
+} // namespace
+} // namespace helmwise::test
