@@ -55,7 +55,9 @@ TEST_F(Session, OnlyARecentRunWhoseProcessIsSurelyGoneIsReported) {
 }
 
 TEST_F(Session, EveryKindOfFatalErrorLeavesItsEvent) {
-    for (const std::string part : {"task", "throw", "terminate", "abort", "fault"}) {
+    for (const std::string part : {"task", "throw", "terminate", "abort", "fault", "overflow"}) {
+        if (on_windows && part == "overflow")
+            continue; // Wine runs out of stack while it dispatches the exception.
         SCOPED_TRACE(part);
         must(platform::remove_tree(local_app_data / "ZARV"));
         const auto before = unix_seconds();

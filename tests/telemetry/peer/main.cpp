@@ -28,9 +28,17 @@ void throw_secret() {
     *nowhere = 1;
 }
 
+void overflow_stack() {
+    void (*volatile again)() = overflow_stack;
+    again();
+    again();
+}
+
 void play(const std::string& part) {
     if (part == "append")
         return append_from_two_threads();
+    if (part == "overflow")
+        return overflow_stack();
     if (part == "task") {
         spawn_task(throw_secret);
         wait_for_tasks(30s);
