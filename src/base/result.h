@@ -35,10 +35,15 @@ template <class... Args>
 template <class T, class E, class... Args>
 Result<T> explain(Result<T, E> result, fmt::format_string<const Args&..., const std::string&> sentence,
                   const Args&... args) {
-    if (result)
-        return result;
-    const std::string cause = std::move(result).error();
-    return std::unexpected(fmt::format(sentence, args..., cause));
+    if (!result) {
+        const std::string cause = std::move(result).error();
+        return std::unexpected(fmt::format(sentence, args..., cause));
+    }
+    // Not the result as a whole: one that holds a bool would convert to whether it succeeded.
+    if constexpr (std::is_void_v<T>)
+        return {};
+    else
+        return *std::move(result);
 }
 
 } // namespace helmwise
