@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include "client_config/commands.h"
+#include "client_runtime/commands.h"
 #include "codex_accounts/commands.h"
 #include "codex_oauth/commands.h"
 #include "customer_account/commands.h"
@@ -11,6 +13,9 @@
 namespace helmwise {
 
 void register_commands(CommandTable& table, platform::Window& window) {
+    auto& state = immortal<AppState>();
+    register_client_config_commands(table, state);
+    register_client_runtime_commands(table, state);
     register_shell_commands(table, window);
     register_codex_accounts_commands(table);
     register_codex_oauth_commands(table);

@@ -18,12 +18,15 @@ AccountServiceError account_error_message(std::optional<std::string> code, const
     return error;
 }
 
+Result<std::string_view> checked_project_slug(std::string_view text) {
+    if (!is_project_slug(trim(text)))
+        return fail("项目标识无效，请重新配置客户端。");
+    return trim(text);
+}
+
 Result<AccountReply> post_to_account_service(const AccountRequest& request) {
     const auto origin = TRY(resolve_portal_origin(request.portal_origin));
-    const auto slug = trim(request.project_slug);
-    if (!is_project_slug(slug))
-        return fail("项目标识无效，请重新配置客户端。");
-
+    const auto slug = TRY(checked_project_slug(request.project_slug));
     const HttpRequest post{.method = "POST",
                            .url = customer_account_url(origin, slug, request.action),
                            .headers = {{"Origin", origin}, {"Content-Type", "application/json"}},

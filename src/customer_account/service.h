@@ -39,6 +39,9 @@ struct AccountServiceError : Failure {
 AccountServiceError account_error_message(std::optional<std::string> code, const std::optional<std::string>& message,
                                           int status);
 
+/// Trimmed, and safe to be part of a path.
+Result<std::string_view> checked_project_slug(std::string_view text);
+
 struct AccountRequest {
     /// These two as the page gave them: they are checked before anything is sent.
     std::string_view portal_origin;
@@ -59,10 +62,8 @@ struct AccountReply {
 /// The part of `send_customer_account_request` that is the same for every kind of data.
 Result<AccountReply> post_to_account_service(const AccountRequest& request);
 
-/// Leaves the stored session alone, whatever the answer.
 template <class Data>
-Result<Data, AccountServiceError> send_customer_account_request(const AccountRequest& request) {
-    const auto reply = TRY(post_to_account_service(request));
+Result<Data, AccountServiceError> open_envelope(const AccountReply& reply) {
     auto envelope = parse_json<CustomerEnvelope<Data>>(reply.body);
     if (!envelope)
         return fail("账户服务返回了无法识别的内容（HTTP {}）。", reply.status);
@@ -71,6 +72,12 @@ Result<Data, AccountServiceError> send_customer_account_request(const AccountReq
     if (!envelope->data)
         return fail("账户服务响应缺少数据。");
     return std::move(*envelope->data);
+}
+
+/// Leaves the stored session alone, whatever the answer.
+template <class Data>
+Result<Data, AccountServiceError> send_customer_account_request(const AccountRequest& request) {
+    return open_envelope<Data>(TRY(post_to_account_service(request)));
 }
 
 /// Sends the session's token along, and forgets the session when the service no longer honours it.

@@ -81,4 +81,10 @@ private:
     std::map<std::string, Command> commands_;
 };
 
+/// Supplies a command's first parameter, for what does not come from the page: `with(state, apply_changes)`.
+template <class Shared, class Answer, class... Parameters>
+auto with(Shared& shared, Answer (*function)(Shared&, Parameters...)) {
+    return [&shared, function](Parameters... arguments) { return function(shared, std::move(arguments)...); };
+}
+
 } // namespace helmwise

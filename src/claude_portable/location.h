@@ -1,0 +1,21 @@
+#pragma once
+
+#include "base/path.h"
+
+#include <optional>
+#include <string>
+
+// The portable copy of Claude Desktop: its package as we unpacked it ourselves.
+namespace helmwise {
+
+/// Nothing without LOCALAPPDATA. The folder need not exist.
+std::optional<Path> portable_claude_root();
+
+/// The main executable of the copy in that folder.
+std::optional<Path> claude_executable_in(const Path& root);
+std::optional<Path> find_portable_claude_executable();
+
+/// Of the portable copy, or else of the package that Windows has installed.
+std::optional<std::string> claude_desktop_version();
+
+} // namespace helmwise

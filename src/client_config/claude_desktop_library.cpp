@@ -1,0 +1,180 @@
+#include "client_config/claude_desktop_library.h"
+
+#include "client_config/adapters.h"
+#include "client_config/connection.h"
+#include "client_config/json_config.h"
+#include "client_config/saved_connection.h"
+#include "client_config/undo_log.h"
+#include "platform/files.h"
+#include "settings/settings.h"
+#include "storage/client_log.h"
+#include "storage/json_store.h"
+
+namespace helmwise {
+namespace {
+
+constexpr std::string_view our_entry_id = "5a7f3c1e-9b24-4d68-a0e5-7c2b8f61d493";
+/// In our item of "entries": the id that was applied before ours.
+constexpr std::string_view previous_id_key = "zarvPreviousAppliedId";
+
+bool is_our_item(const Json& item) {
+    return item["id"] == our_entry_id;
+}
+
+/// One file of the library, as it was when it was read.
+struct LibraryFile {
+    Path path;
+    std::optional<std::string> bytes;
+
+    static Result<LibraryFile> read(const Path& path) {
+        return LibraryFile{path, TRY(explain(read_file_if_present(path), "读取配置文件 {} 失败：{}", path))};
+    }
+
+    Result<Json> parse() const {
+        auto json = parse_json_config(bytes.value_or(""));
+        if (json && (!json->object() || !((*json)["entries"].is_null() || (*json)["entries"].array())))
+            json = fail("内容的结构与预期不符");
+        return explain(std::move(json), "无法处理 Claude Desktop 的配置文件 {}，文件未被改动：{}", path);
+    }
+
+    Result<> write(const Json& json, UndoLog& undo) const {
+        TRY(undo.check(explain(write_json_value_keep_bom(path, json), "写入配置文件 {} 失败：{}", path)));
+        undo.add([file = *this] {
+            return explain(file.bytes ? write_file_atomic(file.path, *file.bytes) : platform::remove_file(file.path),
+                           "恢复配置文件 {} 失败：{}", file.path);
+        });
+        return {};
+    }
+};
+
+Path meta_path(const Path& library) {
+    return library / "_meta.json";
+}
+
+Path entry_path(const Path& library) {
+    return library / fmt::format("{}.json", our_entry_id);
+}
+
+Json without_our_entry(Json meta) {
+    Json previous_id;
+    auto items = meta["entries"].array() ? *meta["entries"].array() : Json::Array{};
+    if (const auto ours = std::ranges::find_if(items, is_our_item); ours != items.end())
+        previous_id = (*ours)[previous_id_key];
+    if (std::erase_if(items, is_our_item) > 0)
+        meta.set("entries", items);
+
+    if (meta["appliedId"] == our_entry_id) {
+        if (previous_id.is_null())
+            meta.erase("appliedId");
+        else
+            meta.set("appliedId", previous_id);
+    }
+    return meta;
+}
+
+Json with_our_entry(const Json& original) {
+    auto meta = without_our_entry(original);
+    auto items = meta["entries"].array() ? *meta["entries"].array() : Json::Array{};
+    auto& item = items.emplace_back(Json::Object{{"id", our_entry_id}, {"name", "ZARV Route"}});
+    if (!meta["appliedId"].is_null())
+        item.set(previous_id_key, meta["appliedId"]);
+    meta.set("entries", std::move(items));
+    meta.set("appliedId", our_entry_id);
+    return meta;
+}
+
+Json entry_for(const ServiceDevovurion& connection) {
+    return Json::Object{
+        {"inferenceProvider", "gateway"},
+        {"inferenceGatewayBaseUrl", gateway_root(connection.api_base)},
+        {"inferenceGatewayApiKey", connection.api_key},
+        {"inferenceGatewayAuthScheme", "bearer"},
+        {"inferenceModels", to_json(models_with_default_first(connection))},
+    };
+}
+
+class ClaudeDesktopAdapter final : public ClientConfigAdapter {
+public:
+    using ClientConfigAdapter::ClientConfigAdapter;
+
+    Result<std::optional<ConfiguredGateway>> read_config_state() const override {
+        const auto& library = adapter_paths().config_path;
+        if (TRY(TRY(LibraryFile::read(meta_path(library))).parse())["appliedId"] != our_entry_id)
+            return std::nullopt;
+        const auto entry = TRY(TRY(LibraryFile::read(entry_path(library))).parse());
+        const auto* root = entry["inferenceGatewayBaseUrl"].text();
+        if (!root)
+            return std::nullopt;
+        const auto* models = entry["inferenceModels"].array();
+        return ConfiguredGateway{*root + "/v1", models && !models->empty() ? text_or_empty(models->front()) : "",
+                                 text_or_empty(entry["inferenceGatewayApiKey"])};
+    }
+
+    Result<ClientChange> plan_apply(const ServiceDevovurion&) const override { return refusal(); }
+    Result<ClientChange> plan_clear() const override { return refusal(); }
+
+private:
+    static std::unexpected<std::string> refusal() {
+        return fail("Claude Desktop 通过它自己的配置库连接和断开，不能在这里配置。");
+    }
+};
+
+/// The entry's file comes before the list that names it, so Claude Desktop never finds one missing.
+Result<> connect(const ServiceDevovurion& input) {
+    const auto connection = TRY(validate_connection(input));
+    const auto adapter = TRY(new_client_config_adapter(ClientKind::claude));
+    const auto meta_file = TRY(LibraryFile::read(meta_path(adapter->adapter_paths().config_path)));
+    const auto entry_file = TRY(LibraryFile::read(entry_path(adapter->adapter_paths().config_path)));
+    const auto meta = TRY(meta_file.parse());
+
+    UndoLog undo;
+    TRY(entry_file.write(entry_for(connection), undo));
+    TRY(meta_file.write(with_our_entry(meta), undo));
+    TRY(undo.check(adapter->verify_connected(connection), "配置回读验证失败，已经恢复本次修改：{}"));
+    return undo.check(save_service_profile(
+        {connection, std::string(target_id(ClientKind::claude)), settings::production_portal_origin()}));
+}
+
+} // namespace
+
+std::unique_ptr<ClientConfigAdapter> new_claude_desktop_adapter(ClientPaths paths) {
+    return std::make_unique<ClaudeDesktopAdapter>(ClientKind::claude, std::move(paths));
+}
+
+Result<ClaudeDesktopStatus> claude_desktop_status() {
+    const auto desktop = TRY(new_client_config_adapter(ClientKind::claude));
+    const auto code = TRY(new_client_config_adapter(ClientKind::claude_code));
+    ClaudeDesktopStatus status{
+        .config_path = desktop->adapter_paths().config_path,
+        .claude_code_configured = code->read_config_state().value_or(std::nullopt).has_value(),
+        .claude_code_config_path = code->adapter_paths().config_path,
+    };
+    if (const auto gateway = TRY(desktop->read_config_state())) {
+        status.configured = true;
+        status.api_base = gateway->api_base;
+        status.model = gateway->model;
+    }
+    return status;
+}
+
+Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input) {
+    const auto connected = connect(input);
+    append_client_log(connected ? "configure(Claude) 成功" : "configure(Claude) 失败：" + connected.error());
+    TRY(connected);
+    return claude_desktop_status();
+}
+
+Result<ClaudeDesktopStatus> disable_claude_desktop_config() {
+    const auto library = TRY(client_paths(ClientKind::claude)).config_path;
+    const auto meta_file = TRY(LibraryFile::read(meta_path(library)));
+    const auto meta = TRY(meta_file.parse());
+
+    UndoLog undo;
+    if (const auto cleared = without_our_entry(meta); cleared != meta)
+        TRY(meta_file.write(cleared, undo));
+    TRY(undo.check(
+        explain(platform::remove_tree(entry_path(library)), "删除配置文件 {} 失败：{}", entry_path(library))));
+    return claude_desktop_status();
+}
+
+} // namespace helmwise

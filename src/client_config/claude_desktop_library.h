@@ -1,0 +1,34 @@
+#pragma once
+
+#include "base/service_profile.h"
+
+// Claude Desktop keeps its gateways in a configuration library: "_meta.json" lists them and names the one that is
+// applied, and each has a file beside it. One of them is ours; the others are never touched.
+namespace helmwise {
+
+struct ClaudeDesktopStatus {
+    bool configured = false;
+    std::optional<std::string> api_base;
+    std::optional<std::string> model;
+    Path config_path;
+    /// Claude Code is no part of the detection, so its state comes along with its sibling's.
+    bool claude_code_configured = false;
+    Path claude_code_config_path;
+
+    void describe(Fields& fields) {
+        fields.required("configured", configured);
+        fields.optional("apiBase", api_base);
+        fields.optional("model", model);
+        fields.required("configPath", config_path);
+        fields.required("claudeCodeConfigured", claude_code_configured);
+        fields.required("claudeCodeConfigPath", claude_code_config_path);
+    }
+};
+
+Result<ClaudeDesktopStatus> claude_desktop_status();
+/// Also saves the connection.
+Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input);
+/// Brings back the entry that was applied before ours.
+Result<ClaudeDesktopStatus> disable_claude_desktop_config();
+
+} // namespace helmwise

@@ -1,0 +1,40 @@
+#include "base/toml.h"
+#include "client_config/adapters.h"
+#include "client_config/api_key_variable.h"
+#include "client_config/codex_config_text.h"
+#include "client_config/json_config.h"
+
+namespace helmwise {
+namespace {
+
+class CodexAdapter final : public ClientConfigAdapter {
+public:
+    using ClientConfigAdapter::ClientConfigAdapter;
+
+    Result<std::optional<ConfiguredGateway>> read_config_state() const override {
+        const auto config = TRY(naming_the_file(parse_toml(TRY(read_config()).value_or(""))));
+        if (config["model_provider"] != codex_provider_id)
+            return std::nullopt;
+        return ConfiguredGateway{text_or_empty(config["model_providers"][codex_provider_id]["base_url"]),
+                                 text_or_empty(config["model"])};
+    }
+
+    Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
+        return plan(
+            [&](std::string_view config) { return with_codex_gateway(config, connection.api_base, connection.model); },
+            {fmt::format("把模型服务商设为 ZARV Route（{}）", connection.api_base),
+             fmt::format("把默认模型设为 {}", connection.model),
+             fmt::format("把调用 Key 写入用户环境变量 {}，不写入配置文件", api_key_variable),
+             "保留其他设置；原有的模型和服务商选择会在断开连接时恢复"});
+    }
+
+    Result<ClientChange> plan_clear() const override { return plan(without_codex_gateway, {}); }
+};
+
+} // namespace
+
+std::unique_ptr<ClientConfigAdapter> new_codex_adapter(ClientPaths paths) {
+    return std::make_unique<CodexAdapter>(ClientKind::codex, std::move(paths));
+}
+
+} // namespace helmwise

@@ -1,0 +1,184 @@
+#include "client_config/codex_config_text.h"
+
+#include "base/text.h"
+#include "base/toml.h"
+#include "client_config/api_key_variable.h"
+#include "client_config/toml_statements.h"
+
+#include <set>
+
+namespace helmwise {
+namespace {
+
+using Statements = std::vector<TomlStatement>;
+using Name = std::vector<std::string>;
+using enum TomlStatement::Kind;
+
+// The markers only tell a reader what is ours. Codex itself writes between them, so they never decide what goes.
+constexpr std::string_view start_marker = "# >>> ZARV ROUTE MANAGED START >>>";
+constexpr std::string_view end_marker = "# <<< ZARV ROUTE MANAGED END <<<";
+/// These two stand before each line that is set aside: a top-level one, and one of a table.
+constexpr std::string_view saved_key_mark = "# zarv-saved: ";
+constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
+
+bool is_marker(const TomlStatement& statement) {
+    return is_one_of(trim(statement.text), {start_marker, end_marker});
+}
+
+bool selects_model(const TomlStatement& statement) {
+    return !statement.name.empty() && is_one_of(statement.name[0], {"model", "model_provider"});
+}
+
+bool defines_our_provider(const TomlStatement& statement) {
+    return statement.name.size() >= 2 && statement.name[0] == "model_providers" &&
+           statement.name[1] == codex_provider_id;
+}
+
+bool has(const Statements& statements, TomlStatement::Kind kind, const Name& name) {
+    return std::ranges::any_of(statements, [&](const auto& each) { return each.kind == kind && each.name == name; });
+}
+
+std::string text_of(const Statements& statements) {
+    std::string text;
+    for (const auto& statement : statements)
+        text += statement.text;
+    return text;
+}
+
+/// Lets the edits see a document without a byte-order mark whose every line is ended.
+class Framing {
+public:
+    explicit Framing(std::string_view config)
+        : bom_(config.starts_with(utf8_bom) ? utf8_bom : ""), line_break_(config.contains("\r\n") ? "\r\n" : "\n"),
+          body_(without_bom(config)), last_line_open_(!body_.empty() && !body_.ends_with('\n')) {
+        if (last_line_open_)
+            body_ += line_break_;
+    }
+
+    const std::string& body() const { return body_; }
+    std::string with_line_breaks(std::string_view text) const { return replace_all(text, "\n", line_break_); }
+
+    Result<std::string> finish(std::string_view body) const {
+        if (last_line_open_ && body.ends_with('\n'))
+            body.remove_suffix(body.ends_with("\r\n") ? 2 : 1);
+        auto config = bom_ + std::string(body);
+        TRY(explain(parse_toml(config), "修改后的内容将无法读取：{}"));
+        return config;
+    }
+
+private:
+    std::string bom_;
+    std::string line_break_;
+    std::string body_;
+    bool last_line_open_;
+};
+
+std::string set_aside(const TomlStatement& statement) {
+    const std::string mark(statement.in_table ? saved_table_mark : saved_key_mark);
+    return mark + replace_all(statement.text.substr(0, statement.text.size() - 1), "\n", "\n" + mark) + "\n";
+}
+
+/// The statements that were set aside in the run of marked comments at the front, which is consumed.
+Statements take_saved_keys(std::span<const TomlStatement>& rest) {
+    std::string text;
+    for (; !rest.empty() && rest.front().text.starts_with(saved_key_mark); rest = rest.subspan(1))
+        text += rest.front().text.substr(saved_key_mark.size());
+    return split_toml_statements(text);
+}
+
+/// A key that has been given a value meanwhile keeps that value, and its old one stays a comment. A key that Codex
+/// has since put a table in front of moves up, or it would become that table's.
+std::string bring_back_saved(const Statements& statements) {
+    std::set<Name> assigned;
+    for (const auto& statement : statements)
+        assigned.insert(statement.name);
+
+    std::string top_level;
+    std::string tables;
+    for (std::span rest = statements; !rest.empty();) {
+        const auto& statement = rest.front();
+        auto& here = statement.in_table ? tables : top_level;
+        if (statement.text.starts_with(saved_key_mark)) {
+            for (const auto& saved : take_saved_keys(rest)) {
+                if (assigned.insert(saved.name).second)
+                    top_level += saved.text;
+                else
+                    here += set_aside(saved);
+            }
+            continue;
+        }
+        const bool saved_table = statement.text.starts_with(saved_table_mark);
+        here += statement.text.substr(saved_table ? saved_table_mark.size() : 0);
+        rest = rest.subspan(1);
+    }
+    return top_level + tables;
+}
+
+/// Once somebody has selected another provider, the model and that choice are theirs.
+std::string take_out_ours(Statements statements, const Json& document) {
+    const auto& provider = document["model_provider"];
+    const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
+    std::erase_if(statements, [&](const TomlStatement& statement) {
+        return is_marker(statement) || defines_our_provider(statement) ||
+               (selection_is_ours && selects_model(statement));
+    });
+    return bring_back_saved(split_toml_statements(text_of(statements)));
+}
+
+bool bears_our_marks(const Statements& statements) {
+    return std::ranges::any_of(statements, [](const TomlStatement& statement) {
+        return is_marker(statement) || statement.text.starts_with(saved_key_mark);
+    });
+}
+
+/// `requires_openai_auth` stays unset: it could make Codex send the user's ChatGPT token to the gateway.
+std::string provider_settings(std::string_view key_prefix, std::string_view base_url) {
+    return fmt::format("{0}name = \"ZARV Route\"\n"
+                       "{0}base_url = {1}\n"
+                       "{0}env_key = \"{2}\"\n"
+                       "{0}wire_api = \"responses\"\n",
+                       key_prefix, quote_for_toml(base_url), api_key_variable);
+}
+
+std::string managed_block(std::string_view settings) {
+    return fmt::format("{}\n{}{}\n", start_marker, settings, end_marker);
+}
+
+} // namespace
+
+Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model) {
+    const auto document = TRY(parse_toml(config));
+    const Framing framing(config);
+    auto statements = split_toml_statements(framing.body());
+    if (bears_our_marks(statements))
+        statements = split_toml_statements(take_out_ours(statements, document));
+    if (has(statements, assignment, {"model_providers"}))
+        return fail("model_providers 写成了内联表，无法再加入服务商，请先把它改写成 [model_providers.名称] 的形式");
+
+    for (auto& statement : statements)
+        if (selects_model(statement) || defines_our_provider(statement))
+            statement.text = set_aside(statement);
+
+    // Our block stands at the top and opens no table, so it can capture nothing. Only a bare [model_providers]
+    // forbids dotted keys before it; then the provider becomes the last table of the file.
+    const auto provider = fmt::format("model_providers.{}", codex_provider_id);
+    auto top = fmt::format("model = {}\nmodel_provider = \"{}\"\n", quote_for_toml(model), codex_provider_id);
+    std::string bottom;
+    if (has(statements, header, {"model_providers"}))
+        bottom = managed_block(fmt::format("[{}]\n{}", provider, provider_settings("", base_url)));
+    else
+        top += provider_settings(provider + ".", base_url);
+    return framing.finish(framing.with_line_breaks(managed_block(top)) + text_of(statements) +
+                          framing.with_line_breaks(bottom));
+}
+
+Result<std::string> without_codex_gateway(std::string_view config) {
+    const auto document = TRY(parse_toml(config));
+    const Framing framing(config);
+    const auto statements = split_toml_statements(framing.body());
+    if (!bears_our_marks(statements) && document["model_provider"] != codex_provider_id)
+        return std::string(config);
+    return framing.finish(take_out_ours(statements, document));
+}
+
+} // namespace helmwise

@@ -1,0 +1,55 @@
+#include "client_config/connection.h"
+
+#include "base/text.h"
+#include "base/url.h"
+
+namespace helmwise {
+namespace {
+
+Result<std::string> plain_text(std::string_view text, std::string_view label) {
+    if (is_blank(text))
+        return fail("{}不能为空。", label);
+    if (has_control_character(trim(text)))
+        return fail("{}不能包含控制字符。", label);
+    return std::string(trim(text));
+}
+
+Result<std::string> gateway_address(std::string_view text) {
+    const auto url = Url::parse(TRY(plain_text(text, "网关地址")));
+    if (!url || !url->is_web())
+        return fail("网关地址格式无效，请填写以 https:// 开头的完整地址。");
+    if (url->scheme != "https" && !url->is_loopback())
+        return fail("网关地址必须使用 HTTPS，只有本机地址可以使用 HTTP。");
+    if (url->has_credentials || url->query || url->fragment)
+        return fail("网关地址不能包含账号密码、查询参数或 # 片段。");
+    const auto path = strip_end(url->path, "/");
+    return url->origin().append(path.empty() ? "/v1" : path);
+}
+
+} // namespace
+
+Result<ServiceDevovurion> validate_connection(const ServiceDevovurion& connection) {
+    ServiceDevovurion valid;
+    valid.api_base = TRY(gateway_address(connection.api_base));
+    valid.api_key = TRY(plain_text(connection.api_key, "调用 Key "));
+    for (const auto& listed : connection.models)
+        if (auto model = TRY(plain_text(listed, "模型名称")); std::ranges::count(valid.models, model) == 0)
+            valid.models.push_back(std::move(model));
+    valid.model = TRY(plain_text(connection.model, "默认模型"));
+    if (std::ranges::count(valid.models, valid.model) == 0)
+        return fail("默认模型必须是模型列表中的一个。");
+    return valid;
+}
+
+std::string gateway_root(std::string_view api_base) {
+    constexpr std::string_view version = "/v1";
+    return std::string(api_base.ends_with(version) ? api_base.substr(0, api_base.size() - version.size()) : api_base);
+}
+
+std::vector<std::string> models_with_default_first(const ServiceDevovurion& connection) {
+    auto models = connection.models;
+    std::ranges::stable_partition(models, [&](const std::string& model) { return model == connection.model; });
+    return models;
+}
+
+} // namespace helmwise

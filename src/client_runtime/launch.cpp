@@ -1,0 +1,183 @@
+#include "client_runtime/launch.h"
+
+#include "base/text.h"
+#include "client_config/api_key_variable.h"
+#include "client_discovery/start_menu.h"
+#include "codex_install/discovery.h"
+#include "codex_install/launch_command.h"
+#include "codex_localization/activity.h"
+#include "codex_localization/markers.h"
+#include "net/endpoints.h"
+#include "process/client_processes.h"
+#include "storage/client_log.h"
+
+namespace helmwise {
+namespace {
+
+/// What was found of a client.
+struct LaunchTarget {
+    std::optional<Path> executable;
+    std::optional<std::string> app_id;
+};
+
+struct LaunchPlan {
+    Path program;
+    std::vector<std::string> arguments;
+    /// What a restart stops, and what shows that a launcher has done its job.
+    ProcessNames process_names;
+    /// A launcher exits at once, and not always with 0.
+    bool through_launcher = false;
+};
+
+std::string apps_folder_process_name(ClientKind kind) {
+    return std::array{"ChatGPT.exe", "WorkBuddy.exe", "Claude.exe", "claude.exe"}[std::to_underlying(kind)];
+}
+
+bool is_in_windows_apps(const Path& executable) {
+    return std::ranges::any_of(executable,
+                               [](const Path& part) { return equals_ignore_ascii_case(to_text(part), "WindowsApps"); });
+}
+
+Result<LaunchTarget> package_target(ClientKind kind, std::optional<Path> executable) {
+    auto app_id = find_start_app_id(kind);
+    if (!app_id)
+        return fail("已检测到注册的 {} AppX 安装，但没有找到 AppsFolder AppID；请从开始菜单启动或重新安装。",
+                    display_name(kind));
+    return LaunchTarget{std::move(executable), std::move(app_id)};
+}
+
+Result<LaunchTarget> find_codex_target(const ClientLocation& location) {
+    if (auto localized = localized_codex_copy_executable())
+        return LaunchTarget{.executable = std::move(localized)};
+    if (auto localized = registered_localization_app_id())
+        return LaunchTarget{.app_id = std::move(localized)};
+    if (const auto install = detect_active_codex_install()) {
+        if (install->is_managed())
+            return LaunchTarget{.executable = install->executable};
+        return package_target(ClientKind::codex, package_executable_from_manifest(install->root, ClientKind::codex));
+    }
+    if (location.executable && path_in_localized_copy(*location.executable))
+        return fail(
+            "检测到一份已失效的 Codex 汉化副本，已拒绝直接启动它。请在客户端重新点「一键汉化」，或先安装官方 Codex。");
+    return LaunchTarget{.executable = location.executable};
+}
+
+Result<LaunchTarget> find_target(ClientKind kind, const ClientLocation& location) {
+    if (kind == ClientKind::codex)
+        return find_codex_target(location);
+    if (auto packaged = find_package_executable(kind))
+        return package_target(kind, std::move(packaged));
+    return LaunchTarget{.executable = location.executable};
+}
+
+Result<LaunchPlan> plan_launch(ClientKind kind, const LaunchTarget& target) {
+    const auto& [executable, app_id] = target;
+    if (!app_id && executable && is_in_windows_apps(*executable))
+        return fail(
+            "已检测到注册的 {} AppX 可执行文件，但没有 AppsFolder AppID；拒绝直接启动，请从开始菜单启动或重新安装。",
+            display_name(kind));
+
+    if (kind == ClientKind::claude_code) {
+        if (!executable)
+            return fail("没有找到 Claude Code 的可执行文件，请先在客户端点「一键安装」。");
+        // "start" gives the tool a console of its own; its first argument is that window's title.
+        return LaunchPlan{"cmd.exe", {"/c", "start", "", to_text(*executable)}, client_process_names(kind), true};
+    }
+    if (app_id && app_id->contains('!') && !(executable && is_managed_codex_executable(*executable)))
+        return LaunchPlan{"explorer.exe", {"shell:AppsFolder\\" + *app_id}, {apps_folder_process_name(kind)}, true};
+    if (executable)
+        return LaunchPlan{*executable, {}, {to_text(executable->filename())}};
+    return fail("没有找到 {} 的可执行文件，请从开始菜单手动启动。", display_name(kind));
+}
+
+/// Brings the user variable in line with Codex's configuration, and says which key Codex itself is to get.
+Result<std::optional<std::string>> prepare_codex_key(AppState& state, const ClientConfigAdapter& adapter) {
+    const auto saved = load_saved_connection_for_client().value_or(std::nullopt);
+    const auto gateway = adapter.read_config_state().value_or(std::nullopt);
+    // Another client has since been connected to another gateway, whose key Codex's gateway must never see.
+    // The variable still holds the one that was written with Codex's configuration.
+    if (saved && gateway && replace_default_project_ids(gateway->api_base) != saved->api_base)
+        return read_api_key_env();
+
+    TRY(write_api_key_env(saved && gateway ? std::optional(saved->api_key) : std::nullopt));
+    const auto connection = saved ? saved : TRY(state.applied_connection.get());
+    return connection ? std::optional(connection->api_key) : std::nullopt;
+}
+
+/// A client that dies at once has not been started.
+Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::optional<std::string>& api_key) {
+    const auto name = display_name(kind);
+    auto command = build_codex_launch_command(plan.program, plan.arguments);
+    command.hidden = false;
+    if (api_key)
+        command.environment.emplace_back(api_key_variable, *api_key);
+
+    auto child = TRY(explain(platform::Child::start(command), "启动 {} 失败：{}", name));
+    const auto exit_code = TRY(explain(child.wait_for(1200ms), "启动 {} 后读取进程状态失败：{}", name)).value_or(0);
+    if (exit_code == 0 || (plan.through_launcher && wait_for_any_process(plan.process_names)))
+        return {};
+    return fail("启动 {} 后立即退出（退出码：{}），请从开始菜单验证安装或重新安装。", name, exit_code);
+}
+
+Result<> start_client(AppState& state, ClientKind kind, bool restart) {
+    const auto adapter = TRY(new_client_config_adapter(kind));
+    const auto api_key = kind == ClientKind::codex ? TRY(prepare_codex_key(state, *adapter)) : std::nullopt;
+    const auto plan = TRY(plan_launch(kind, TRY(find_target(kind, adapter->locate_client()))));
+    if (restart)
+        TRY(kill_processes_by_name(plan.process_names));
+    return start_and_watch(kind, plan, api_key);
+}
+
+IoResult<> start_explorer(std::vector<std::string> arguments) {
+    TRY(platform::Child::start({"explorer.exe", std::move(arguments)}));
+    return {};
+}
+
+/// Explorer takes a forward slash for the start of a switch.
+std::string for_explorer(Path path) {
+    return to_text(path.make_preferred());
+}
+
+Result<> open_installation(ClientKind kind, const ClientLocation& location) {
+    const auto executable = find_start_menu_shortcut(kind, location);
+    if (!executable)
+        return fail("没有找到客户端实际安装位置，请先安装客户端。");
+    return explain(start_explorer({"/select,", for_explorer(*executable)}), "打开 {} 安装位置失败：{}",
+                   display_name(kind));
+}
+
+Result<> open_configuration(ClientKind kind, const Path& config_path) {
+    const auto folder = config_path.parent_path();
+    if (folder.empty())
+        return fail("客户端配置路径无效。");
+    if (platform::is_file(config_path))
+        return explain(start_explorer({"/select,", for_explorer(config_path)}), "打开 {} 配置文件失败：{}",
+                       display_name(kind));
+    if (platform::is_folder(folder))
+        return explain(start_explorer({for_explorer(folder)}), "打开 {} 目录失败：{}", display_name(kind));
+    return fail("目录尚未生成，请先安装或完成配置：{}", folder);
+}
+
+} // namespace
+
+Result<> launch_client(AppState& state, ClientKind kind) {
+    auto started = start_client(state, kind, kind == ClientKind::codex);
+    if (!started)
+        append_client_log(fmt::format("launch({}) 失败：{}", log_name(kind), started.error()));
+    return started;
+}
+
+Result<> restart_client(AppState& state, ClientKind kind) {
+    return start_client(state, kind, true);
+}
+
+Result<> open_client_location(ClientKind kind, const std::string& location) {
+    const auto found = TRY(new_client_config_adapter(kind))->locate_client();
+    if (location == "installation")
+        return open_installation(kind, found);
+    if (location == "configuration")
+        return open_configuration(kind, found.config_path);
+    return fail("打开位置类型无效。");
+}
+
+} // namespace helmwise

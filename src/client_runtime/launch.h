@@ -1,0 +1,16 @@
+#pragma once
+
+#include "client_config/app_state.h"
+
+// These block until the client runs or has failed to.
+namespace helmwise {
+
+/// Only a running Codex is stopped first, because it reads its key at start. A failure is logged.
+Result<> launch_client(AppState& state, ClientKind kind);
+/// Stops the running client first.
+Result<> restart_client(AppState& state, ClientKind kind);
+
+/// Shows "installation" or "configuration" in Explorer.
+Result<> open_client_location(ClientKind kind, const std::string& location);
+
+} // namespace helmwise

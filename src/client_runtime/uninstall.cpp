@@ -1,0 +1,129 @@
+#include "client_runtime/uninstall.h"
+
+#include "base/text.h"
+#include "client_discovery/executables.h"
+#include "codex_install/active_kind.h"
+#include "codex_install/discovery.h"
+#include "platform/environment.h"
+#include "process/client_processes.h"
+#include "process/powershell.h"
+#include "storage/user_folders.h"
+
+namespace helmwise {
+namespace {
+
+constexpr std::string_view remove_packages_script = R"ps(
+$ErrorActionPreference = 'SilentlyContinue'
+$names = @('OpenAI.Codex', 'OpenAI.Codex_customer-install', 'OpenAI.Codex.ZARV')
+foreach ($name in $names) {
+  $packages = @(Get-AppxPackage -Name $name)
+  foreach ($package in $packages) {
+    try {
+      Remove-AppxPackage -Package $package.PackageFullName -ErrorAction Stop
+      Write-Output ('removed|' + $name + '|' + $package.Version)
+    } catch {
+      Write-Output ('failed|' + $name + '|' + $_.Exception.Message)
+    }
+  }
+}
+Write-Output 'done'
+)ps";
+
+/// The refusals of Windows come back as notes, unless they are all there is to report.
+Result<ClientUninstallResult> remove_codex_packages() {
+    const auto command = powershell_task(fmt::format("\n{}{}", powershell_utf8_output, remove_packages_script));
+    const auto run = TRY(explain(run_process_with_timeout(command, no_time_limit), "调用系统卸载组件失败：{}"));
+    const auto output = replace_all(decode_utf8_lossy(run.standard_output), utf8_bom, "");
+
+    ClientUninstallResult result{ClientKind::codex};
+    for (const auto line : split_lines(output)) {
+        const auto [verdict, rest] = split_once(trim(line), "|").value_or(std::pair("", ""));
+        const auto [package, detail] = split_once(rest, "|").value_or(std::pair(rest, ""));
+        const auto name = package.empty() ? "OpenAI.Codex" : package;
+        if (verdict == "removed")
+            result.removed.emplace_back(trim(fmt::format("商店包 {} {}", name, split(detail, "|").front())));
+        else if (verdict == "failed")
+            result.notes.push_back(fmt::format("{} 卸载失败：{}", name, detail.empty() ? "系统拒绝卸载" : detail));
+    }
+    if (result.removed.empty() && !result.notes.empty())
+        return fail("{}", result.notes.front());
+    return result;
+}
+
+Result<> remove_managed_codex(const Path& root, std::vector<std::string>& removed) {
+    if (platform::is_folder(root)) {
+        TRY(explain(platform::remove_tree(root), "删除便携版目录 {} 失败（可能还有进程占用）：{}", root));
+        removed.push_back(fmt::format("便携版目录 {}", root));
+    }
+    if (platform::is_file(active_kind_path(root)))
+        TRY(explain(platform::remove_file(active_kind_path(root)), "删除安装状态标记失败：{}"));
+    return {};
+}
+
+Result<> remove_localized_codex(const Path& root, std::vector<std::string>& removed) {
+    if (!platform::is_folder(root))
+        return {};
+    TRY(explain(platform::remove_tree(root), "删除汉化副本 {} 失败：{}", root));
+    removed.push_back(fmt::format("汉化副本 {}", root));
+    if (const auto codex_home = codex_home_dir())
+        for (const auto* marker : {"zh-cn-registered.json", "zh-cn-patched-active.txt", "zh-cn-inplace.json"})
+            std::ignore = platform::remove_file(*codex_home / marker);
+    return {};
+}
+
+Result<ClientUninstallResult> remove_codex() {
+    auto result = TRY(remove_codex_packages());
+    const auto local_app_data = TRY(local_app_data_dir());
+    TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result.removed));
+    TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result.removed));
+    if (result.removed.empty())
+        return fail("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。");
+    result.notes.emplace_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"
+                                                            : "账号与配置（~/.codex）保留，重新安装后可直接用");
+    return result;
+}
+
+Result<> remove_claude_code_package(std::vector<std::string>& removed) {
+    const std::string package = "@anthropic-ai/claude-code";
+    const auto app_data = platform::environment_path("APPDATA");
+    if (!app_data || !platform::path_exists(*app_data / "npm" / "node_modules" / package))
+        return {};
+
+    const ProcessCommand npm{"cmd.exe", {"/c", "npm", "uninstall", "-g", package}};
+    const auto run = TRY(explain(run_process_with_timeout(npm, no_time_limit), "调用 npm 卸载失败：{}"));
+    if (run.exit_code != 0)
+        return fail("npm 卸载失败：{}", trim(decode_utf8_lossy(run.standard_error)));
+    removed.push_back("npm 全局包 " + package);
+    return {};
+}
+
+Result<ClientUninstallResult> remove_claude_code() {
+    ClientUninstallResult result{ClientKind::claude_code, {}, {"登录态与项目配置（~/.claude）保留"}};
+    TRY(remove_claude_code_package(result.removed));
+    for (const auto& executable :
+         client_executable_candidates(ClientKind::claude_code, local_app_data_dir().value_or(""))) {
+        if (platform::is_file(executable)) {
+            TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
+            result.removed.push_back(to_text(executable));
+        }
+    }
+    if (result.removed.empty())
+        return fail("没有找到可卸载的 Claude Code。");
+    return result;
+}
+
+} // namespace
+
+Result<ClientUninstallResult> remove_client_installation(ClientKind kind) {
+    TRY(kill_processes_by_name(client_process_names(kind)));
+    switch (kind) {
+    case ClientKind::codex: return remove_codex();
+    case ClientKind::workbuddy:
+        return fail("WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。");
+    case ClientKind::claude: return fail("Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载");
+    case ClientKind::claude_code: return remove_claude_code();
+    }
+    std::unreachable();
+}
+
+} // namespace helmwise

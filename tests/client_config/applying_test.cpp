@@ -1,0 +1,174 @@
+#include "client_config/connections.h"
+#include "codex_accounts/account_store.h"
+#include "codex_accounts/sign_ins.h"
+#include "new_workbench/account_files.h"
+
+namespace helmwise::test {
+namespace {
+
+const std::string users_config = "# mine\nmodel = \"theirs\"\n";
+
+TEST_F(Connections, CodexIsPreviewedAppliedAndRolledBack) {
+    put_file(codex_config, users_config);
+    must(write_api_key_env("earlier"));
+
+    const auto previews = must(preview("codex", connection_to(" https://gw.example/ ")));
+    EXPECT_THAT(previews.compact(), Not(HasSubstr("sk-secret")));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_THAT(names_in(own_data), IsEmpty());
+
+    EXPECT_EQ(must(commands.call("apply_changes")),
+              R"([{"clientId":"codex","message":"配置已写入并回读验证成功。"}])"_json);
+    EXPECT_THAT(content_of(codex_config),
+                testing::AllOf(HasSubstr("https://gw.example/v1"), Not(HasSubstr("sk-secret"))));
+    EXPECT_EQ(key_variable(), "sk-secret");
+    EXPECT_EQ(content_of(must(from_json<Path>(previews.array()->at(0)["backupPath"]))), users_config);
+    EXPECT_EQ(must(commands.call("get_saved_connection"))["defaultModel"], "large");
+    EXPECT_EQ(json_in(own_data / "account.json")["preferredClient"], "codex");
+    EXPECT_THAT(content_of(own_data / "logs" / "client.log"), EndsWith("Z apply_changes 成功：Codex\n"));
+    EXPECT_EQ(error_of(commands.call("apply_changes")), "修改预览已经失效，请返回上一步重新预览。");
+
+    put_file(codex_config, "edited = true");
+    must(commands.call("rollback_client", client("codex")));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(key_variable(), "earlier");
+    EXPECT_EQ(content_of(own_data / "account.json"), "(missing)");
+    const auto backups = own_data / "Backups" / "codex";
+    EXPECT_EQ(content_of(backups / names_in(backups).at(1)), "edited = true");
+    EXPECT_FALSE(commands.call("rollback_all"));
+}
+
+TEST_F(Connections, ARollbackGoesBackOneApply) {
+    must(connect("codex"));
+    const auto billing = content_of(own_data / "account.json");
+    must(connect("workbuddy", connection_to("https://other.example/v1", "sk-other")));
+    EXPECT_FALSE(commands.call("rollback_client", client("codex")));
+
+    must(commands.call("rollback_all"));
+    EXPECT_EQ(content_of(workbuddy_models), "(missing)");
+    EXPECT_EQ(content_of(own_data / "account.json"), billing);
+    EXPECT_EQ(key_variable(), "sk-secret");
+}
+
+TEST_F(Connections, BadInputPlansNothing) {
+    const std::tuple<std::string_view, Json, std::string_view> cases[] = {
+        {"apiBase", "http://gw.example/v1", "必须使用 HTTPS"},
+        {"apiBase", "http://127.0.0.1.example/v1", "必须使用 HTTPS"},
+        {"apiBase", "gw.example", "格式无效"},
+        {"apiBase", "https://gw.example/v1?key=sk-secret", "不能包含"},
+        {"apiBase", "https://gw.\nexample", "控制字符"},
+        {"apiKey", "\u3000", "不能为空"},
+        {"apiKey", "sk-secret\r\nx", "控制字符"},
+        {"model", "other", "模型列表"},
+        {"models", Json::Array{"large", ""}, "不能为空"},
+    };
+    for (const auto& [key, value, complaint] : cases) {
+        must(preview("codex", connection_to("http://localhost:8080")));
+        auto input = connection_to();
+        input.set(key, value);
+        EXPECT_THAT(error_of(preview("codex", input)), HasSubstr(complaint)) << value.compact();
+        EXPECT_FALSE(commands.call("apply_changes"));
+    }
+    EXPECT_THAT(content_of(own_data / "logs" / "client.log"), Not(HasSubstr("sk-secret")));
+}
+
+TEST_F(Connections, AProjectConfiguresOnlyItsOwnClient) {
+    const auto plan = [&](std::string target, Json::Array selected) {
+        ServiceProfile profile{"key", "https://gw.example", {"m"}, "m"};
+        profile.target_client = std::move(target);
+        return commands.call("plan_changes",
+                             Json::Object{{"profile", to_json(profile)}, {"selectedClients", selected}});
+    };
+    EXPECT_TRUE(plan("workbuddy", {"workbuddy"}));
+    EXPECT_EQ(error_of(plan("codex", {"codex", "workbuddy"})), "这个项目只能配置 Codex");
+    EXPECT_EQ(error_of(plan("claude", {"claude-code"})), "这个项目只能配置 Claude Desktop");
+    EXPECT_THAT(error_of(plan("claude", {"claude"})), HasSubstr("配置库"));
+    EXPECT_THAT(error_of(plan("qoder", {"codex"})), StartsWith("Qoder"));
+}
+
+TEST_F(Connections, AFileThatIsBrokenOrHasChangedIsLeftAlone) {
+    for (const auto& [tool, file] : {std::pair("codex", codex_config), std::pair("workbuddy", workbuddy_models)}) {
+        must(preview(tool));
+        put_file(file, "{ broken");
+        EXPECT_EQ(error_of(commands.call("apply_changes")), "配置文件在预览后被其他程序修改，请重新预览");
+        EXPECT_THAT(error_of(preview(tool)), HasSubstr(to_text(file)));
+        EXPECT_FALSE(commands.call("clear_client_config", client(tool)));
+        EXPECT_EQ(content_of(file), "{ broken");
+        EXPECT_EQ(key_variable(), std::nullopt);
+    }
+}
+
+TEST_F(Connections, AFailureAtTheLastStepUndoesAllBeforeIt) {
+    put_file(codex_config, users_config);
+    put_file(own_data / "service-profile.json" / "in the way", "");
+    EXPECT_THAT(error_of(connect("codex")), StartsWith("保存连接资料失败："));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(key_variable(), std::nullopt);
+    EXPECT_EQ(content_of(own_data / "account.json"), "(missing)");
+}
+
+TEST_F(Connections, ClearingAndRestoringMoveTheKeyToo) {
+    EXPECT_THAT(error_of(commands.call("restore_saved_connection", client("codex"))), StartsWith("尚未保存连接"));
+    must(commands.call("clear_client_config", client("codex")));
+    EXPECT_EQ(content_of(codex_config), "(missing)");
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    const auto applied = content_of(codex_config);
+    must(commands.call("clear_client_config", client("codex")));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(key_variable(), std::nullopt);
+
+    must(commands.call("restore_saved_connection", client("codex")));
+    EXPECT_EQ(content_of(codex_config), applied);
+    EXPECT_EQ(key_variable(), "sk-secret");
+}
+
+TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    EXPECT_FALSE(commands.call("apply_official_codex_config", Json::Object{{"accountId", "unknown"}}));
+    EXPECT_EQ(key_variable(), "sk-secret");
+
+    must(store_codex_account(login_of("a")));
+    must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}}));
+    EXPECT_EQ(read_current_codex_identity(), "a");
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(key_variable(), std::nullopt);
+
+    put_file(home / ".codex" / "auth.json", R"({"OPENAI_API_KEY":"k"})");
+    EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
+}
+
+TEST_F(Connections, AWorkbenchKeyIsCheckedAgainBeforeItIsWritten) {
+    const auto configure = [&](std::string_view model) {
+        return commands.call("configure_new_workbench", Json::Object{{"clientId", "codex"}, {"model", model}});
+    };
+    EXPECT_EQ(error_of(configure("m")), "请先登录工作台");
+    const auto folder = must(workbench_account_dir());
+    must(save_workbench_session(folder, {R"({"id":"c"})"_json, "token"}));
+    must(save_workbench_saved_key(folder, {"c", "sk-first", {"m"}}));
+    EXPECT_EQ(error_of(configure("M")), "所选模型不在当前 Key 的许可范围");
+
+    must(configure("m"));
+    must(save_workbench_saved_key(folder, {"c", "sk-second", {"m"}}));
+    EXPECT_EQ(error_of(commands.call("apply_changes")), "账户或调用 Key 已变化，请重新预览配置");
+
+    must(configure("m"));
+    {
+        const std::scoped_lock request_in_flight(ACCOUNT_OPERATION_LOCK);
+        std::jthread([&] { EXPECT_EQ(error_of(commands.call("apply_changes")), "账户操作正在进行，请稍后配置"); });
+    }
+    must(configure("m"));
+    must(commands.call("apply_changes"));
+    EXPECT_EQ(key_variable(), "sk-second");
+}
+
+TEST_F(Connections, AFatalErrorUnderALockDisablesOnlyThatField) {
+    EXPECT_ANY_THROW(std::ignore = state.preview.use([](auto&) -> int { throw std::bad_alloc(); }));
+    EXPECT_EQ(error_of(preview("codex")), "客户端内部预览状态锁定失败。");
+    EXPECT_TRUE(commands.call("clear_client_config", client("codex")));
+}
+
+} // namespace
+} // namespace helmwise::test

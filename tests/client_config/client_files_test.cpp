@@ -1,0 +1,90 @@
+#include "client_config/connections.h"
+
+namespace helmwise::test {
+namespace {
+
+TEST_F(Connections, WorkBuddyKeepsItsOwnModelsAndTheFilesShape) {
+    const Json shapes[] = {
+        R"([{"id":"large","apiKey":"theirs","odd":[1.5]}])"_json,
+        R"({"z":1,"models":[{"id":"own"}],"availableModels":["small","own"]})"_json,
+        R"({"models":[],"availableModels":[]})"_json,
+    };
+    for (const auto& shape : shapes) {
+        const auto original = "\xEF\xBB\xBF" + replace_all(shape.pretty() + "\n", "\n", "\r\n");
+        put_file(workbuddy_models, original);
+        must(connect("workbuddy"));
+        const auto applied = content_of(workbuddy_models);
+        const auto config = json_in(workbuddy_models);
+        const auto& first = (shape.array() ? config : config["models"]).array()->front();
+        EXPECT_EQ(first["id"], "large");
+        EXPECT_EQ(first["url"], "https://gw.example/v1/chat/completions");
+        EXPECT_EQ(first["apiKey"], "sk-secret");
+        EXPECT_EQ(config["availableModels"],
+                  shape.find("z") ? R"(["small","own","large"])"_json : shape["availableModels"]);
+
+        must(connect("workbuddy"));
+        EXPECT_EQ(content_of(workbuddy_models), applied);
+        must(commands.call("clear_client_config", client("workbuddy")));
+        EXPECT_EQ(content_of(workbuddy_models), original);
+    }
+    EXPECT_EQ(key_variable(), std::nullopt);
+}
+
+TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
+    const auto original =
+        R"({"env":{"ANTHROPIC_API_KEY":"own","A":"1","ANTHROPIC_MODEL":"own"},"hooks":{}})"_json.pretty();
+    put_file(claude_settings, original);
+    must(commands.call("clear_client_config", client("claude-code")));
+    EXPECT_EQ(content_of(claude_settings), original);
+
+    must(connect("workbuddy"));
+    for (int round = 0; round < 2; ++round)
+        must(commands.call("restore_saved_connection", client("claude-code")));
+    const auto env = json_in(claude_settings)["env"];
+    EXPECT_EQ(env["ANTHROPIC_BASE_URL"], "https://gw.example");
+    EXPECT_EQ(env["ANTHROPIC_AUTH_TOKEN"], "sk-secret");
+    EXPECT_EQ(env["ANTHROPIC_MODEL"], "large");
+    EXPECT_EQ(env["ANTHROPIC_API_KEY"], nullptr);
+    EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], true);
+
+    must(commands.call("clear_client_config", client("claude-code")));
+    EXPECT_EQ(content_of(claude_settings), original);
+}
+
+TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
+    const Json arguments = Json::Object{{"input", connection_to()}};
+    const auto meta = claude_library / "_meta.json";
+    const auto original = "\xEF\xBB\xBF" + R"({"appliedId":"theirs","entries":[{"id":"theirs"}],"x":1})"_json.pretty();
+    put_file(meta, original);
+
+    for (int round = 0; round < 2; ++round)
+        EXPECT_EQ(must(commands.call("apply_claude_desktop_config", arguments))["model"], "large");
+    EXPECT_EQ(json_in(meta)["entries"].array()->size(), 2U);
+    const auto entry = json_in(claude_library / (*json_in(meta)["appliedId"].text() + ".json"));
+    EXPECT_EQ(entry["inferenceGatewayBaseUrl"], "https://gw.example");
+    EXPECT_EQ(entry["inferenceModels"], R"(["large","small"])"_json);
+
+    EXPECT_EQ(must(commands.call("disable_claude_desktop_config"))["configured"], false);
+    EXPECT_EQ(content_of(meta), original);
+
+    put_file(meta, R"({"entries":1})");
+    EXPECT_FALSE(commands.call("apply_claude_desktop_config", arguments));
+    EXPECT_THAT(names_in(claude_library), ElementsAre("_meta.json"));
+}
+
+TEST_F(Connections, TheProxyReplacesOnlyProxyLines) {
+    const auto file = home / ".codex" / ".env";
+    const auto set = [&](Json proxy) { return commands.call("set_codex_proxy", Json::Object{{"proxy", proxy}}); };
+    put_file(file, "# HTTP_PROXY=kept\r\n all_Proxy = old\r\nKEY='x'");
+    for (const auto* bad : {"ftp://proxy", "http://a:1\nKEY=y", "http://u:$KEY@a:1", "http://a:1/\""})
+        EXPECT_FALSE(set(bad)) << bad;
+
+    must(set(" http://127.0.0.1:7890 "));
+    EXPECT_EQ(content_of(file), "# HTTP_PROXY=kept\r\nKEY='x'\r\nHTTPS_PROXY=\"http://127.0.0.1:7890\"\r\n");
+    EXPECT_EQ(must(commands.call("get_codex_proxy")), "http://127.0.0.1:7890");
+    must(set(nullptr));
+    EXPECT_EQ(must(commands.call("get_codex_proxy")), nullptr);
+}
+
+} // namespace
+} // namespace helmwise::test

@@ -1,0 +1,87 @@
+#include "base/text.h"
+#include "base/toml.h"
+#include "client_config/codex_config_text.h"
+#include "kit/expect.h"
+
+namespace helmwise::test {
+namespace {
+
+const std::string end_marker = "# <<< ZARV ROUTE MANAGED END <<<\n";
+
+std::string connected(std::string_view config, std::string_view model = "ours") {
+    return must(with_codex_gateway(config, "https://gw.example/v1", model));
+}
+
+/// All that is not about the choice of model and provider.
+Json users_settings_in(std::string_view config) {
+    auto settings = must(parse_toml(config));
+    settings.erase("model");
+    settings.erase("model_provider");
+    if (auto* providers = settings.find("model_providers")) {
+        providers->erase("zarv_route");
+        if (providers->object()->empty())
+            settings.erase("model_providers");
+    }
+    return settings;
+}
+
+TEST(CodexConfigText, ConnectsAnyFileAndGivesItsBytesBack) {
+    const std::string_view configs[] = {
+        "",
+        "\xEF\xBB\xBF",
+        "# only a comment",
+        "approval_policy = \"never\"",
+        "\xEF\xBB\xBF# mine\r\nmodel = \"theirs\" # why\r\n\r\n  'model_provider' = \"other\"\r\nx = 1\n",
+        "\"mod\\u0065l\" = \"\"\"\nmulti\n\nline\"\"\"\"\nmodel_reasoning_effort = \"high\"\nmodel_provider = 'o'",
+        "notes = '''\nmodel = \"in a string\"\n[table]\n# >>> ZARV ROUTE MANAGED START >>>\n'''\n",
+        "list = [\n  [1], # ] \"\n  [\"model = 1\"],\n]\nenv = {\n  model = \"inline\",\n}\n[profiles.p]\nmodel = \"p\"\n",
+        "model_providers.other.name = \"dotted\"\n",
+        "[model_providers.other]\nname = \"header\"\n",
+        "x = 1\r\n[model_providers]\r\nother = { name = \"bare\" }",
+        "model_provider = \"zarv_route\"\n[model_providers.zarv_route]\nname = \"by hand\"\nrequires_openai_auth = true\n"
+        "[model_providers.zarv_route.http_headers]\nx = \"y\"\n[[after]]\nz = 1\n",
+        "[model_providers]\nzarv_route = { name = \"by hand\" }\nother.name = \"o\"\n",
+    };
+    const auto provider =
+        R"({"base_url":"https://gw.example/v1","env_key":"ZARV_API_KEY","name":"ZARV Route","wire_api":"responses"})"_json;
+
+    for (const auto config : configs) {
+        SCOPED_TRACE(config);
+        const auto applied = connected(config);
+        const auto settings = must(parse_toml(applied));
+        EXPECT_EQ(settings["model"], "ours");
+        EXPECT_EQ(settings["model_provider"], "zarv_route");
+        EXPECT_EQ(settings["model_providers"]["zarv_route"], provider);
+        EXPECT_EQ(users_settings_in(applied), users_settings_in(config));
+
+        EXPECT_EQ(connected(connected(config, "first")), applied);
+        EXPECT_EQ(must(without_codex_gateway(applied)), config);
+    }
+}
+
+TEST(CodexConfigText, AModelNameCannotBreakOutOfItsValue) {
+    const std::string model = "a\\\" \nmodel_provider = \"x\x7F";
+    EXPECT_EQ(must(parse_toml(connected("", model)))["model"], model);
+}
+
+TEST(CodexConfigText, WhatCodexWroteBetweenTheMarkersSurvivesClearing) {
+    auto config = connected("model = \"theirs\"\n");
+    config = replace_all(config, "model = \"ours\"", "model = \"picked in Codex\"");
+    config = replace_all(config, end_marker, "added = 1\n[mcp_servers.x]\ncommand = \"x\"\n" + end_marker);
+    EXPECT_EQ(must(without_codex_gateway(config)), "added = 1\nmodel = \"theirs\"\n[mcp_servers.x]\ncommand = \"x\"\n");
+}
+
+TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
+    const auto config = replace_all(connected("model_provider = \"old\"\n"), "= \"zarv_route\"", "= \"new\"");
+    const auto cleared = must(without_codex_gateway(config));
+    EXPECT_EQ(cleared, "model = \"ours\"\nmodel_provider = \"new\"\n# zarv-saved: model_provider = \"old\"\n");
+    EXPECT_EQ(must(without_codex_gateway(connected(cleared))), cleared);
+}
+
+TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
+    EXPECT_THAT(error_of(with_codex_gateway("model_providers = { a = {} }", "u", "m")), HasSubstr("内联表"));
+    EXPECT_EQ(error_of(without_codex_gateway("a = 1\ntoken = sk-secret")), "TOML 格式有误（第 2 行第 9 列）");
+}
+
+} // namespace
+} // namespace helmwise::test

@@ -1,0 +1,83 @@
+#include "client_discovery/executables.h"
+#include "client_runtime/clients.h"
+
+namespace helmwise::test {
+namespace {
+
+using namespace step;
+
+TEST_F(Clients, DetectionReportsEachClientOnItsOwn) {
+    const auto details = [&] {
+        std::vector<Json> texts;
+        for (const auto& status : must(from_json<Json::Array>(must(runtime.call("detect_clients")))))
+            texts.push_back(status["detail"]);
+        return texts;
+    };
+    EXPECT_THAT(details(), ElementsAre("未安装", "未安装", "未安装"));
+
+    put_managed_codex();
+    must(connect("codex"));
+    put_file(root / "WorkBuddy.exe", "program");
+    powershell.when("WScript.Shell", {prints(fmt::format("\r\n{}\r\nsecond", root / "WorkBuddy.exe"))});
+    put_file(claude_library / "_meta.json", "broken");
+    EXPECT_THAT(details(), ElementsAre("已连接 ZARV Route", "尚未连接", "配置文件无法读取"));
+    EXPECT_THAT(must(runtime.call("detect_clients")).compact(), Not(HasSubstr("sk-secret")));
+}
+
+TEST_F(Clients, AManifestMustNameTheClientsOwnLauncher) {
+    const auto executable = put_claude_package();
+    const auto folder = executable.parent_path().parent_path();
+    EXPECT_EQ(package_executable_from_manifest(folder, ClientKind::claude), executable);
+    EXPECT_EQ(package_executable_from_manifest(folder, ClientKind::workbuddy), std::nullopt);
+    put_claude_package(R"(..\Claude_1.0\app\claude.exe)");
+    EXPECT_EQ(package_executable_from_manifest(folder, ClientKind::claude), std::nullopt);
+}
+
+TEST_F(Clients, ClaudeDesktopsVersionIsThatOfItsIdentity) {
+    EXPECT_EQ(must(runtime.call("claude_desktop_version")), nullptr);
+    const auto portable = local_app_data / "ZARVPortable" / "Claude";
+    put_file(portable / "app" / "claude.exe", "program");
+    put_file(portable / "AppxManifest.xml",
+             R"(<Package><TargetDeviceFamily MinVersion="10.0.17763.0"/><Identity Version="1.2.3.0"/></Package>)");
+    EXPECT_EQ(must(runtime.call("claude_desktop_version")), "1.2.3.0");
+}
+
+TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
+    EXPECT_THAT(error_of(call("uninstall_client", "codex")), StartsWith("没有找到可卸载的 Codex 安装"));
+    const auto managed = put_managed_codex();
+    powershell.when("Remove-AppxPackage", {prints("failed|OpenAI.Codex|in|use\r\ndone")});
+    EXPECT_EQ(error_of(call("uninstall_client", "codex")), "OpenAI.Codex 卸载失败：in|use");
+
+    const auto localized = local_app_data / "ZARV" / "ZaderArIR";
+    put_file(localized / "file", "");
+    put_active_kind("portable");
+    for (const auto* name : {"auth.json", "zh-cn-inplace.json"})
+        put_file(home / ".codex" / name, "{}");
+    powershell.forget_rules().when("Remove-AppxPackage",
+                                   {prints("\uFEFFremoved|OpenAI.Codex|1.0\r\nfailed|Other\r\n")});
+
+    const auto result = must(call("uninstall_client", "codex"));
+    EXPECT_THAT(*result["removed"].array(),
+                ElementsAre("商店包 OpenAI.Codex 1.0", fmt::format("便携版目录 {}", managed),
+                            fmt::format("汉化副本 {}", localized)));
+    EXPECT_THAT(*result["notes"].array(),
+                ElementsAre("Other 卸载失败：系统拒绝卸载", "账号与配置（~/.codex）保留，重新安装后可直接用"));
+    EXPECT_THAT(names_in(managed.parent_path()), IsEmpty());
+    EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+}
+
+TEST_F(Clients, ClaudeCodeIsUninstalledAndTheOthersAreNot) {
+    EXPECT_THAT(error_of(call("uninstall_client", "workbuddy")), HasSubstr("已安装的应用"));
+    EXPECT_EQ(error_of(call("uninstall_client", "claude-code")), "没有找到可卸载的 Claude Code。");
+
+    StandIn native(home / ".local" / "bin" / "claude.exe");
+    native.always({hangs()}).launch();
+    put_file(app_data / "npm/node_modules/@anthropic-ai/claude-code/package.json", "{}");
+    cmd.once_when("npm uninstall -g", {complains(" denied\n"), exits(1)});
+    EXPECT_EQ(error_of(call("uninstall_client", "claude-code")), "npm 卸载失败：denied");
+    EXPECT_THAT(*must(call("uninstall_client", "claude-code"))["removed"].array(),
+                ElementsAre("npm 全局包 @anthropic-ai/claude-code", to_text(native.path())));
+}
+
+} // namespace
+} // namespace helmwise::test

@@ -1,0 +1,113 @@
+#include "client_runtime/clients.h"
+#include "codex_localization/localized_codex.h"
+
+namespace helmwise::test {
+namespace {
+
+using namespace step;
+using testing::Contains;
+
+TEST_F(Clients, CodexIsLaunchedWithItsKeyReplacedAndStopped) {
+    put_managed_codex();
+    auto codex = StandIn::named("Codex.exe").always({hangs()});
+    must(connect("codex"));
+    must(write_api_key_env(std::nullopt));
+
+    must(call("launch_client", "codex"));
+    EXPECT_THAT(codex.wait_for_starts().at(0).variables, Contains("ZARV_API_KEY=sk-secret"));
+    EXPECT_EQ(key_variable(), "sk-secret");
+    EXPECT_EQ(must(call("is_client_running", "codex")), true);
+    EXPECT_THAT(taskkill.starts(), IsEmpty());
+
+    must(connect("workbuddy", connection_to("https://other.example/v1", "sk-other")));
+    must(call("launch_client", "codex"));
+    EXPECT_THAT(taskkill.starts(), Not(IsEmpty()));
+    EXPECT_THAT(codex.wait_for_starts(2).at(1).variables, Contains("ZARV_API_KEY=sk-secret"));
+
+    EXPECT_EQ(must(call("stop_client", "codex")), R"({"stopped":true,"remaining":[]})"_json);
+    EXPECT_EQ(must(call("is_client_running", "codex")), false);
+    EXPECT_THAT(client_log(), EndsWith("Z stop(Codex) 成功\n"));
+}
+
+TEST_F(Clients, ACodexThatIsNotConnectedLosesTheVariable) {
+    put_managed_codex();
+    must(write_api_key_env("stale"));
+    must(call("launch_client", "codex"));
+    EXPECT_EQ(key_variable(), std::nullopt);
+}
+
+TEST_F(Clients, ALocalizedCodexComesBeforeTheInstalledOne) {
+    const auto managed = put_managed_codex();
+    put_localized_package();
+    must(call("launch_client", "codex"));
+    EXPECT_THAT(explorer.wait_for_starts().at(0).arguments.at(0), EndsWith(localized_app_id));
+
+    must(platform::remove_file(in_codex_home("zh-cn-registered.json")));
+    const auto copy = put_localized_copy(managed);
+    must(call("launch_client", "codex"));
+    EXPECT_EQ(copy.wait_for_starts().at(0).program, copy.path());
+    EXPECT_THAT(StandIn::named("Codex.exe").starts(), IsEmpty());
+}
+
+TEST_F(Clients, OnlyARestartStopsTheOtherClients) {
+    StandIn(workbuddy_program).always({hangs()}).launch();
+    must(call("launch_client", "workbuddy"));
+    EXPECT_THAT(taskkill.starts(), IsEmpty());
+    must(call("restart_client", "workbuddy"));
+    EXPECT_THAT(taskkill.starts().at(0).arguments, Contains("WorkBuddy.exe"));
+}
+
+TEST_F(Clients, AFailedLaunchIsExplainedAndLogged) {
+    EXPECT_EQ(error_of(call("restart_client", "workbuddy")), "没有找到 WorkBuddy 的可执行文件，请从开始菜单手动启动。");
+    EXPECT_THAT(error_of(call("restart_client", "claude-code")), StartsWith("没有找到 Claude Code 的可执行文件，请先"));
+    EXPECT_EQ(client_log(), "(missing)");
+
+    put_file(workbuddy_program / "a folder in its place", "");
+    EXPECT_THAT(error_of(call("launch_client", "workbuddy")), StartsWith("启动 WorkBuddy 失败："));
+    EXPECT_THAT(client_log(), HasSubstr("launch(WorkBuddy) 失败：启动 WorkBuddy 失败："));
+
+    StandIn(local_app_data / "ZARVPortable" / "Claude" / "claude.exe").always({exits(3)});
+    EXPECT_THAT(error_of(call("launch_client", "claude")), StartsWith("启动 Claude Desktop 后立即退出（退出码：3）"));
+}
+
+TEST_F(Clients, APackageIsStartedOnlyThroughItsAppId) {
+    const auto executable = put_claude_package();
+    EXPECT_THAT(error_of(call("launch_client", "claude")), HasSubstr("AppX 可执行文件，但没有 AppsFolder AppID"));
+    powershell.when("-Name 'Claude'", {prints(to_text(executable.parent_path().parent_path()))});
+    powershell.once_when("'Claude_*!*'", {prints("two\nlines")});
+    powershell.when("Get-StartApps", {prints("Family!App\r\n")});
+
+    put_registered_codex(powershell);
+    StandIn codex(root / "ChatGPT.exe");
+    codex.always({hangs()});
+    explorer.always({starts(codex.path()), exits(1)});
+    must(call("launch_client", "codex"));
+    EXPECT_THAT(explorer.starts().at(0).arguments, ElementsAre(R"(shell:AppsFolder\Family!App)"));
+    EXPECT_THAT(error_of(call("launch_client", "claude")), HasSubstr("AppX 安装，但没有找到 AppsFolder AppID"));
+}
+
+TEST_F(Clients, ClaudeCodeGetsAConsoleOfItsOwn) {
+    put_file(app_data / "npm" / "claude.cmd", "shim");
+    must(call("launch_client", "claude-code"));
+    EXPECT_THAT(cmd.wait_for_starts().at(0).arguments,
+                ElementsAre("/c", "start", "", to_text(app_data / "npm" / "claude.cmd")));
+}
+
+TEST_F(Clients, ExplorerShowsTheFileOrItsFolder) {
+    const auto open = [&](std::string_view location) {
+        return runtime.call("open_client_location", Json::Object{{"clientId", "codex"}, {"location", location}});
+    };
+    EXPECT_EQ(error_of(open("Installation")), "打开位置类型无效。");
+    EXPECT_EQ(error_of(open("installation")), "没有找到客户端实际安装位置，请先安装客户端。");
+    EXPECT_THAT(error_of(open("configuration")), StartsWith("目录尚未生成"));
+
+    put_file(home / ".codex" / "auth.json", "");
+    must(open("configuration"));
+    EXPECT_THAT(explorer.wait_for_starts(1).back().arguments, ElementsAre(to_text(home / ".codex")));
+    const auto managed = put_managed_codex();
+    must(open("installation"));
+    EXPECT_THAT(explorer.wait_for_starts(2).back().arguments, ElementsAre("/select,", to_text(managed / "Codex.exe")));
+}
+
+} // namespace
+} // namespace helmwise::test
