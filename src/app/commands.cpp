@@ -4,6 +4,7 @@
 #include "client_runtime/commands.h"
 #include "codex_accounts/commands.h"
 #include "codex_oauth/commands.h"
+#include "codex_update/commands.h"
 #include "customer_account/commands.h"
 #include "marketplace/commands.h"
 #include "new_workbench/commands.h"
@@ -19,6 +20,7 @@ void register_commands(CommandTable& table, platform::Window& window) {
     register_shell_commands(table, window);
     register_codex_accounts_commands(table);
     register_codex_oauth_commands(table);
+    register_codex_update_commands(table);
     register_customer_account_commands(table);
     register_marketplace_commands(table);
     register_new_workbench_commands(table);

@@ -29,9 +29,10 @@ RecordedOperation::RecordedOperation(std::string stage, std::string operation, S
     record_telemetry_event(std::move(event));
 }
 
-void RecordedOperation::succeeded(std::optional<std::string> install_method) const {
+void RecordedOperation::succeeded(std::optional<std::string> install_method,
+                                  const std::optional<std::string>& error_code) const {
     record_telemetry_event(
-        build_operation_event(stage_, operation_, {}, watch_.elapsed(), {}, std::move(install_method)));
+        build_operation_event(stage_, operation_, {}, watch_.elapsed(), error_code, std::move(install_method)));
 }
 
 void RecordedOperation::failed(std::string_view error, std::string_view error_code,

@@ -21,7 +21,9 @@ public:
     /// Pass the watch of a run that began earlier.
     RecordedOperation(std::string stage, std::string operation, Stopwatch watch = {});
 
-    void succeeded(std::optional<std::string> install_method = {}) const;
+    /// The code is that of a failure which the operation got around.
+    void succeeded(std::optional<std::string> install_method = {},
+                   const std::optional<std::string>& error_code = {}) const;
     /// The error is the user's message; it is redacted on the way.
     void failed(std::string_view error, std::string_view error_code,
                 std::optional<std::string> install_method = {}) const;

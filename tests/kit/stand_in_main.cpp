@@ -46,7 +46,14 @@ private:
         return arguments_.end() - found > 1 ? found[1] : "";
     }
 
+    std::string string_following(std::string_view text) const {
+        const auto rest = split_once(arguments_.back(), fmt::format("{}'", text)).value().second;
+        return std::string(rest.substr(0, rest.find('\'')));
+    }
+
     Path path_from(std::string_view word) const {
+        if (word.starts_with("string:"))
+            return to_path(string_following(word.substr(7)));
         return to_path(word.starts_with("after:") ? argument_following(word.substr(6)) : std::string(word));
     }
 

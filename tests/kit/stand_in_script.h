@@ -50,6 +50,11 @@ inline Path argument_after(std::string_view option) {
     return to_path(fmt::format("after:{}", option));
 }
 
+/// In the place of a path: the PowerShell string that follows this text in the last argument, the script.
+inline Path string_after(std::string_view text) {
+    return to_path(fmt::format("string:{}", text));
+}
+
 namespace step {
 
 using enum Step::Kind;

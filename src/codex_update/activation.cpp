@@ -1,0 +1,114 @@
+#include "codex_update/activation.h"
+
+#include "codex_install/active_kind.h"
+#include "codex_update/launch_check.h"
+#include "platform/process.h"
+
+#include <cstdio>
+
+namespace helmwise {
+namespace {
+
+constexpr std::string_view backup_prefix = ".Codex-backup-";
+
+FolderSwap managed_swap(const Path& root, std::string_view suffix) {
+    return {.folder = root,
+            .staged = root.parent_path() / to_path(fmt::format(".Codex-stage-{}", suffix)),
+            .backup = root.parent_path() / to_path(fmt::format("{}{}", backup_prefix, suffix))};
+}
+
+std::string with_cleanup_failure(std::string_view message, std::string_view cause) {
+    return fmt::format("{}；清理失败：{}", message, cause);
+}
+
+std::string with_rollback_failure(std::string_view message, std::string_view cause) {
+    return fmt::format("{}；回滚旧版失败：{}；受管安装需要人工修复", message, cause);
+}
+
+/// Returns the message, with a word about a stage that would not go.
+std::string remove_stage(const FolderSwap& swap, const std::string& message) {
+    const auto removed = platform::remove_tree(swap.staged);
+    return removed ? message : with_cleanup_failure(message, removed.error().message);
+}
+
+Result<> move_stage_into_place(const FolderSwap& swap) {
+    const auto swapped = swap.swap_in();
+    if (swapped)
+        return {};
+    const auto& error = swapped.error();
+    const auto message = remove_stage(swap, error.step == SwapError::Step::move_in
+                                                ? fmt::format("启用 Codex 新版本失败：{}", error)
+                                                : fmt::format("移动旧版 Codex 到备份失败：{}", error));
+    return std::unexpected(error.restore_error ? with_rollback_failure(message, *error.restore_error) : message);
+}
+
+/// Windows lets go of a program's folder only some moments after the program has ended.
+IoResult<> isolate_new_copy(const FolderSwap& swap) {
+    IoResult<> moved;
+    wait_until([&] { return (moved = platform::rename_path(swap.folder, swap.staged)).has_value(); }, 3s, 100ms);
+    return moved;
+}
+
+/// Returns the message, extended by whatever could not be undone.
+std::string roll_back_managed_codex_install(const FolderSwap& swap, std::string message) {
+    if (const auto isolated = isolate_new_copy(swap); !isolated) {
+        message = with_cleanup_failure(
+            message, fmt::format("隔离新版本失败：{}；已保留完整受管安装，请退出 Codex 后重试", isolated.error()));
+        const bool had_old_copy = platform::path_exists(swap.backup);
+        return had_old_copy ? with_rollback_failure(message, "新版本仍占用安装目录，旧版备份已保留") : message;
+    }
+    if (const auto restored = swap.restore_backup(); !restored)
+        message = with_rollback_failure(message, restored.error().message);
+    return remove_stage(swap, message);
+}
+
+Result<> record_portable_as_active(const Path& root) {
+    TRY(explain(platform::create_folders(root.parent_path()), "创建 Codex 安装状态目录失败：{}"));
+    return write_active_install_kind(active_kind_path(root), id_of(ActiveInstallKind::portable));
+}
+
+Result<ManagedActivation> activate(const Path& root, const Path& launcher, Duration launch_limit) {
+    const auto form = TRY(explain(check_managed_codex_launch(launcher, launch_limit), "受管 Codex 健康检查失败：{}"));
+    TRY(explain(record_portable_as_active(root), "提交 Codex 安装状态失败：{}"));
+    return ManagedActivation{.launcher_path = launcher, .no_sandbox = form == LaunchForm::no_sandbox};
+}
+
+} // namespace
+
+FolderSwap new_managed_swap(const Path& root) {
+    return managed_swap(root, fmt::format("{}-{}", platform::current_process_id(), unix_nanoseconds()));
+}
+
+Result<ManagedActivation> commit_managed_codex_install(const FolderSwap& swap, const Path& launcher_name,
+                                                       Duration launch_limit) {
+    TRY(move_stage_into_place(swap));
+    auto activation = activate(swap.folder, swap.folder / launcher_name, launch_limit);
+    if (!activation)
+        return std::unexpected(roll_back_managed_codex_install(swap, activation.error()));
+
+    if (const auto discarded = swap.discard_backup(); !discarded) {
+        const auto warning = fmt::format("新版本健康检查成功，但旧版备份清理失败，将延迟清理：{}", discarded.error());
+        std::fputs((warning + '\n').c_str(), stderr);
+        activation->warnings.push_back(warning);
+    }
+    return activation;
+}
+
+void recover_interrupted_activation() {
+    const auto root = managed_codex_root();
+    if (!root || platform::path_exists(*root))
+        return;
+    for (const auto& backup : platform::list_folder(root->parent_path()).value_or(std::vector<Path>())) {
+        const auto name = to_text(backup.filename());
+        if (!name.starts_with(backup_prefix))
+            continue;
+        // A backup without its stage is what a finished install failed to remove, and may be half gone.
+        const auto swap = managed_swap(*root, name.substr(backup_prefix.size()));
+        if (platform::path_exists(swap.staged) && swap.restore_backup()) {
+            std::ignore = platform::remove_tree(swap.staged);
+            return;
+        }
+    }
+}
+
+} // namespace helmwise
