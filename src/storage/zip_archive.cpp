@@ -167,9 +167,11 @@ Result<std::string> ZipArchive::read(const ZipEntry& entry) {
 Result<> ZipArchive::unpack(const ZipEntry& entry, const Path& path, const UnpackMessages& messages,
                             const std::function<void(std::string_view)>& on_block) {
     TRY(explain(platform::create_folders(path.parent_path()), messages.folder_failed));
-    auto file = TRY(explain(File::open(path, File::Mode::create), messages.create_failed));
+    auto file = File::open(path, File::Mode::create);
+    if (!file)
+        return fail(messages.create_failed, std::as_const(file.error().message), path);
     return reader_->read_blocks(entry, messages.read_failed, [&](std::string_view block) -> Result<> {
-        TRY(explain(file.write(block), messages.write_failed));
+        TRY(explain(file->write(block), messages.write_failed));
         if (on_block)
             on_block(block);
         return {};

@@ -27,7 +27,8 @@ struct ZipEntry {
 /// Each caller has its own sentence for each step; each has one placeholder, for the cause.
 struct UnpackMessages {
     fmt::format_string<const std::string&> folder_failed = "{}";
-    fmt::format_string<const std::string&> create_failed = "{}";
+    /// May name the file as well: "写入 {1} 失败：{0}".
+    fmt::format_string<const std::string&, const Path&> create_failed = "{}";
     fmt::format_string<const std::string&> read_failed = "{}";
     fmt::format_string<const std::string&> write_failed = "{}";
 };
