@@ -72,4 +72,11 @@ inline void emit_install_progress(const InstallChannel& channel, const ClientIns
     channel.send({step, install_method_for_stage(step.stage)});
 }
 
+/// Sends the message as the last record and fails with it: `return emit_client_install_error(channel, message);`
+[[nodiscard]] inline std::unexpected<std::string> emit_client_install_error(const ClientInstallChannel& channel,
+                                                                            std::string message) {
+    channel.send({.stage = InstallStage::error, .detail = message});
+    return std::unexpected(std::move(message));
+}
+
 } // namespace helmwise
