@@ -1,5 +1,7 @@
 #include "app/commands.h"
 
+#include "claude_desktop_update/commands.h"
+#include "claude_update/commands.h"
 #include "client_config/commands.h"
 #include "client_runtime/commands.h"
 #include "codex_accounts/commands.h"
@@ -18,6 +20,8 @@ void register_commands(CommandTable& table, platform::Window& window) {
     register_client_config_commands(table, state);
     register_client_runtime_commands(table, state);
     register_shell_commands(table, window);
+    register_claude_desktop_update_commands(table);
+    register_claude_update_commands(table);
     register_codex_accounts_commands(table);
     register_codex_oauth_commands(table);
     register_codex_update_commands(table);
