@@ -56,9 +56,11 @@ format:
 
 configure-linux configure-sanitize: configure-%:
 	@scripts/install-packages $(LINUX_PACKAGES)
+	@scripts/page-packages
 	cmake --preset $* --log-level=WARNING
 
 configure-windows:
 	@scripts/install-packages $(WINDOWS_PACKAGES)
 	scripts/windows-libraries
+	@scripts/page-packages
 	cmake --preset windows --log-level=WARNING
