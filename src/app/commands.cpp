@@ -5,6 +5,7 @@
 #include "client_config/commands.h"
 #include "client_runtime/commands.h"
 #include "codex_accounts/commands.h"
+#include "codex_localization/commands.h"
 #include "codex_oauth/commands.h"
 #include "codex_update/commands.h"
 #include "customer_account/commands.h"
@@ -23,6 +24,7 @@ void register_commands(CommandTable& table, platform::Window& window) {
     register_claude_desktop_update_commands(table);
     register_claude_update_commands(table);
     register_codex_accounts_commands(table);
+    register_codex_localization_commands(table);
     register_codex_oauth_commands(table);
     register_codex_update_commands(table);
     register_customer_account_commands(table);
