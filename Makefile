@@ -13,7 +13,7 @@ LINT_PACKAGES := clang-format-19 shellcheck python3
 SOURCES = $(shell find src tests -name '*.cpp' -o -name '*.h')
 CTEST := ctest --parallel $(shell nproc) --preset
 
-.PHONY: run build windows test test-windows test-sanitize lint format \
+.PHONY: run build windows test test-windows test-sanitize fuzz lint format \
 	configure-linux configure-sanitize configure-windows
 
 build: configure-linux
@@ -41,6 +41,14 @@ test-sanitize: configure-sanitize
 	@scripts/install-packages $(TEST_PACKAGES)
 	cmake --build --preset sanitize
 	$(CTEST) sanitize
+
+# `make fuzz FUZZ_SECONDS=600` for a longer run.
+FUZZ_SECONDS := 180
+fuzz:
+	@scripts/install-packages $(LINUX_PACKAGES) $(TEST_PACKAGES) clang-19 libclang-rt-19-dev
+	cmake --preset fuzz --log-level=WARNING
+	cmake --build build/fuzz --target fuzzer
+	tests/fuzz/run $(FUZZ_SECONDS)
 
 lint:
 	@scripts/install-packages $(LINT_PACKAGES)

@@ -2,11 +2,14 @@ set(CMAKE_CXX_STANDARD 23)
 set(CMAKE_CXX_STANDARD_REQUIRED ON)
 set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
 
-add_compile_options(
-  -Wall -Wextra -Wshadow=local -Wimplicit-fallthrough -Werror
-  -Wno-missing-field-initializers # designated initializers name only what matters
-  -Wno-restrict -Wno-free-nonheap-object -Wno-maybe-uninitialized # GCC 12 misjudges strings and std::expected
-  -ffunction-sections)
+add_compile_options(-Wall -Wextra -Wimplicit-fallthrough -Werror -ffunction-sections
+                    -Wno-missing-field-initializers) # Designated initializers name only what matters.
+if(CMAKE_CXX_COMPILER_ID STREQUAL GNU)
+  # GCC 12 misjudges strings and std::expected.
+  add_compile_options(-Wshadow=local -Wno-restrict -Wno-free-nonheap-object -Wno-maybe-uninitialized)
+else()
+  add_compile_options(-Wno-deprecated-declarations) # Clang objects to what GCC 12's own library does.
+endif()
 add_link_options(-Wl,--gc-sections)
 
 if(HELMWISE_SANITIZE)
@@ -15,6 +18,10 @@ if(HELMWISE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 elseif(NOT CMAKE_BUILD_TYPE)
   add_compile_options(-O2)
+endif()
+
+if(HELMWISE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 if(WIN32)

@@ -78,7 +78,7 @@ Result<Response> ask_portal(const PortalQuery& query, std::string_view portal_or
 
     auto record = parse_json<Response>(body);
     if (!record)
-        return std::unexpected(query.bad_content);
+        return fail("{}", query.bad_content);
     return record;
 }
 
