@@ -1,4 +1,8 @@
 import { render } from "preact";
-import { Frame } from "./Frame";
+import { App } from "./App";
+import "./styles/theme.css";
+import "./styles/controls.css";
+import "./styles/frame.css";
+import "./styles/views.css";
 
-render(<Frame />, document.body);
+render(<App />, document.body);

@@ -1,13 +1,11 @@
 import { useEffect, useState } from "preact/hooks";
-import { messageOf } from "./invoke";
-import { checkForUpdate, downloadAndInstallUpdate, restart, type UpdateOffer, type UpdateProgress } from "./shell";
+import { messageOf } from "../invoke";
+import { checkForUpdate, downloadAndInstallUpdate, restart, type UpdateOffer, type UpdateProgress } from "../commands";
 
 const checkDelayMs = 4000;
 
 export type Update = { offer: UpdateOffer } & (
-  | { stage: "offered" }
-  | { stage: "installing"; progress?: UpdateProgress }
-  | { stage: "failed"; message: string }
+  { stage: "offered" } | { stage: "installing"; progress?: UpdateProgress } | { stage: "failed"; message: string }
 );
 
 /** The program's own update: looked for once, shortly after the start, and installed when the user asks. */

@@ -1,6 +1,6 @@
 import { useEffect, useState } from "preact/hooks";
-import icon from "../../icons/icon.svg";
-import { appVersion, type WindowAction, type WindowSize } from "./shell";
+import icon from "../../../icons/icon.svg";
+import { appVersion, type WindowAction, type WindowSize } from "../commands";
 
 /** A label and a glyph on a grid of 10 by 10. */
 const buttons = {

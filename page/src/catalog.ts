@@ -1,0 +1,39 @@
+// What differs from client to client.
+import { installClaudeCode, installClaudeDesktop, installCodex, type ClientId, type OnProgress } from "./commands";
+
+export interface ClientKind {
+  name: string;
+  about: string;
+  /** Absent where the user has to install it. */
+  installer?: (onProgress: OnProgress) => Promise<unknown>;
+  /** Absent where only Windows can uninstall it. The command would stop such a client before refusing. */
+  uninstallWarning?: string;
+  /** A client with the same process name: both count as running, and are stopped, together. */
+  twin?: ClientId;
+}
+
+export const catalog: Record<ClientId, ClientKind> = {
+  codex: {
+    name: "Codex",
+    about: "桌面端编程智能体",
+    installer: installCodex,
+    uninstallWarning: "将关闭并卸载 Codex 及其汉化副本，账号与配置会保留。",
+  },
+  workbuddy: {
+    name: "WorkBuddy",
+    about: "桌面端办公智能体",
+  },
+  claude: {
+    name: "Claude Desktop",
+    about: "桌面端 AI 助手",
+    installer: installClaudeDesktop,
+    twin: "claude-code",
+  },
+  "claude-code": {
+    name: "Claude Code",
+    about: "命令行编程智能体",
+    installer: installClaudeCode,
+    uninstallWarning: "将关闭并卸载 Claude Code，登录态与项目配置会保留。正在运行的 Claude Desktop 也会被关闭。",
+    twin: "claude",
+  },
+};

@@ -1,0 +1,39 @@
+import { Button } from "../controls/Button";
+import { Notice } from "../controls/Notice";
+import { ProgressBar } from "../controls/ProgressBar";
+import { useUpdate } from "../state/update";
+
+export function UpdateBanner() {
+  const { update, install, dismiss } = useUpdate();
+  if (!update) return null;
+
+  const { version, notes } = update.offer;
+  if (update.stage === "installing") {
+    const percent = update.progress?.percent ?? null;
+    return (
+      <aside class="banner">
+        <ProgressBar percent={percent} detail={percent === 100 ? `正在安装 ${version}…` : `正在下载 ${version}…`} />
+      </aside>
+    );
+  }
+
+  const failed = update.stage === "failed";
+  return (
+    <aside class="banner">
+      {failed ? (
+        <Notice failed message={update.message} />
+      ) : (
+        <p role="status">
+          <b>发现新版本 {version}</b>
+          {notes}
+        </p>
+      )}
+      <Button look="quiet" onClick={dismiss}>
+        稍后
+      </Button>
+      <Button look="primary" onClick={install}>
+        {failed ? "重试" : "立即更新"}
+      </Button>
+    </aside>
+  );
+}

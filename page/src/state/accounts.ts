@@ -1,0 +1,44 @@
+import { useState } from "preact/hooks";
+import { applyOfficialCodexConfig, listCodexAccounts, openExternalUrl, startCodexLogin } from "../commands";
+import type { Client } from "./clients";
+import { useQuery } from "./query";
+import { useTask } from "./task";
+
+export type Accounts = ReturnType<typeof useAccounts>;
+
+/** Codex's sign-ins. The task is named "add", or by the id of the account that it switches to. */
+export function useAccounts(codex: Client) {
+  const list = useQuery(listCodexAccounts);
+  const task = useTask();
+  const [authorizeUrl, setAuthorizeUrl] = useState<string>();
+
+  async function switchCodex(accountId: string) {
+    const reload = () => Promise.all([list.reload(), codex.status.reload()]);
+    const { message } = await applyOfficialCodexConfig(accountId).finally(reload);
+    codex.task.dismiss();
+    return message;
+  }
+
+  return {
+    list,
+    task,
+
+    switchTo: (accountId: string) => task.run(accountId, "正在切换…", () => switchCodex(accountId)),
+
+    add: () =>
+      task.run("add", "请在浏览器中完成登录…", async (report) => {
+        const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
+        const { account } = await login.finally(() => setAuthorizeUrl(undefined));
+        report({ percent: null, detail: `正在切换到 ${account.email}…` });
+        return switchCodex(account.accountId);
+      }),
+
+    /** Present while the browser is waited for. */
+    cancel: authorizeUrl ? () => openExternalUrl(cancelUrlOf(authorizeUrl)) : undefined,
+  };
+}
+
+/** No command ends the wait, but the listener that the browser returns to has a page that does. */
+function cancelUrlOf(authorizeUrl: string) {
+  return new URL("/cancel", new URL(authorizeUrl).searchParams.get("redirect_uri")!).href;
+}

@@ -1,0 +1,47 @@
+// The clients are connected by different commands. Here they all become a plan to look at and then carry out.
+import * as commands from "../commands";
+import type { ClientId, ClientStatus, Connection, Preview } from "../commands";
+
+export interface Plan extends Preview {
+  /** Good for one try. */
+  apply(): Promise<unknown>;
+}
+
+export const defaultGateway = `${import.meta.env.VITE_GATEWAY_ORIGIN ?? ""}/v1`;
+
+export async function planConnection({ clientId, configPath }: ClientStatus, connection: Connection): Promise<Plan> {
+  if (clientId === "claude") {
+    return {
+      configPath,
+      actions: [
+        `在配置库中添加并启用 ZARV Route（${connection.apiBase}）`,
+        `写入调用 Key 和模型：${connection.models.join("、")}`,
+        `把默认模型设为 ${connection.model}`,
+        "保留其他配置；原先启用的配置会在断开连接时恢复",
+      ],
+      apply: () => commands.applyClaudeDesktopConfig(connection),
+    };
+  }
+  const [preview] = await commands.planClientConfig(clientId, connection);
+  return { ...preview, apply: commands.applyChanges };
+}
+
+/** Claude Code takes no other connection than the saved one. */
+export function planSavedConnection({ clientId, configPath }: ClientStatus, saved: Connection): Plan {
+  return {
+    configPath,
+    actions: [
+      `写入已保存的网关地址（${saved.apiBase}）和调用 Key`,
+      `把默认模型设为 ${saved.model}`,
+      "保留其他设置；原有的地址、Key 和模型会在断开连接时恢复",
+    ],
+    apply: () => commands.restoreSavedConnection(clientId),
+  };
+}
+
+/** Answers a message for the user. */
+export async function removeConnection(clientId: ClientId) {
+  if (clientId !== "claude") return (await commands.clearClientConfig(clientId)).message;
+  await commands.disableClaudeDesktopConfig();
+  return "已移除网关配置，其他配置保持不变。";
+}

@@ -1,0 +1,79 @@
+import { useEffect } from "preact/hooks";
+import type { Account } from "../commands";
+import { Button } from "../controls/Button";
+import { Icon } from "../controls/Icon";
+import { TaskNotice } from "../controls/Notice";
+import { Empty, Pane, Pending, Row } from "../controls/Pane";
+import type { Accounts } from "../state/accounts";
+import type { Client } from "../state/clients";
+import { useTask } from "../state/task";
+
+export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: Client }) {
+  const { list, task, cancel } = accounts;
+  const cancelling = useTask();
+  const blocked = task.busy || codex.task.busy;
+  const adding = task.busy?.name === "add" ? task.busy : undefined;
+  // The user may have signed in or out in Codex itself.
+  useEffect(() => void list.reload(), []);
+
+  function accountRow({ accountId, email, planType, active }: Account) {
+    const inUse = active && !codex.status.value?.configured;
+    return (
+      <Row
+        key={accountId}
+        done={inUse}
+        badge={<Icon glyph={inUse ? "check" : "accounts"} />}
+        title={email}
+        text={planType ? `ChatGPT ${planType.replace(/^./, (first) => first.toUpperCase())}` : "ChatGPT"}
+        progress={task.busy?.name === accountId ? task.busy : undefined}
+        buttons={
+          inUse ? (
+            <span class="summary good">正在使用</span>
+          ) : (
+            <Button blocked={blocked} onClick={() => accounts.switchTo(accountId)}>
+              切换
+            </Button>
+          )
+        }
+      />
+    );
+  }
+
+  return (
+    <Pane
+      glyph="accounts"
+      title="官方账号"
+      about="添加或切换账号后，Codex 会断开网关，改用官方登录"
+      tools={
+        <Button look="primary" blocked={blocked} onClick={accounts.add}>
+          添加账号
+        </Button>
+      }
+      footer={[<TaskNotice task={cancelling} />, <TaskNotice task={task} />]}
+    >
+      {adding && (
+        <div class="card">
+          <Row
+            badge={<Icon glyph="link" />}
+            title="正在添加账号"
+            progress={adding}
+            buttons={
+              cancel && (
+                <Button onClick={() => cancelling.run("cancel", "", async () => void (await cancel()))}>
+                  取消登录
+                </Button>
+              )
+            }
+          />
+        </div>
+      )}
+      {!list.value && <Pending query={list} />}
+      {list.value?.length === 0 && !adding && (
+        <Empty glyph="accounts" title="还没有账号">
+          <p>点「添加账号」，在浏览器中登录 ChatGPT。添加过的账号可以随时切换。</p>
+        </Empty>
+      )}
+      {Boolean(list.value?.length) && <div class="card">{list.value?.map(accountRow)}</div>}
+    </Pane>
+  );
+}

@@ -1,0 +1,186 @@
+import { useState } from "preact/hooks";
+import { catalog } from "../catalog";
+import type { ClientStatus } from "../commands";
+import { Button, IconButton } from "../controls/Button";
+import { Confirmation } from "../controls/Confirmation";
+import { Icon } from "../controls/Icon";
+import { Notice, TaskNotice } from "../controls/Notice";
+import { Pane, Pending, Row } from "../controls/Pane";
+import { nextStep, type Action, type Client } from "../state/clients";
+
+interface StepProps {
+  client: Client;
+  status: ClientStatus;
+}
+
+/** A client as three steps: install, connect, run. Only the next one has a primary button. */
+export function ClientView({ client, onConnect }: { client: Client; onConnect: () => void }) {
+  const status = client.status.value;
+  return (
+    <Pane
+      glyph={client.id}
+      title={client.name}
+      about={client.about}
+      tools={<IconButton glyph="refresh" label="重新检测" onClick={client.detect} />}
+      footer={<TaskNotice task={client.task} />}
+    >
+      {status ? (
+        <div class="card">
+          <InstallStep client={client} status={status} />
+          <ConnectStep client={client} status={status} onConnect={onConnect} />
+          <RunStep client={client} status={status} />
+        </div>
+      ) : (
+        <Pending query={client.status} onRetry={client.detect} />
+      )}
+      {status && client.id === "codex" && <Localization client={client} status={status} />}
+    </Pane>
+  );
+}
+
+const progressOf = ({ task: { busy } }: Client, ...actions: Action[]) =>
+  busy && actions.includes(busy.name) ? busy : undefined;
+
+const lookOf = (client: Client, step: Action) => (nextStep(client) === step ? "primary" : "plain");
+
+const step = (number: number, done: boolean) => ({ done, badge: done ? <Icon glyph="check" /> : number });
+
+function installText({ name, installer, uninstallWarning, version, newerVersion }: Client, installed: boolean) {
+  if (!installed) return installer ? "下载并安装最新版本。" : `请从 ${name} 官网下载安装，然后重新检测。`;
+  if (!uninstallWarning) return "如需卸载，请前往 Windows「设置 → 应用 → 已安装的应用」。";
+  if (!version) return "暂时没有版本信息。";
+  return newerVersion ? `版本 ${version}，可更新到 ${newerVersion}` : `版本 ${version}`;
+}
+
+function InstallStep({ client, status: { installed } }: StepProps) {
+  const [asking, setAsking] = useState(false);
+  const { busy } = client.task;
+
+  function mainButton() {
+    if (!client.installer) return installed ? undefined : { label: "重新检测", action: client.detect };
+    if (!installed) return { label: "一键安装", action: client.install };
+    if (client.checkForUpdate && !client.newerVersion) return { label: "检查更新", action: client.checkForUpdate };
+    return { label: "更新", action: client.install };
+  }
+
+  const main = mainButton();
+  return (
+    <Row
+      {...step(1, installed)}
+      title={installed ? "已安装" : "未安装"}
+      text={installText(client, installed)}
+      progress={progressOf(client, "detect", "check", "install", "uninstall")}
+      buttons={
+        <>
+          {installed && client.uninstallWarning && (
+            <Button look="quiet" blocked={busy} onClick={() => setAsking(true)}>
+              卸载
+            </Button>
+          )}
+          {main && (
+            <Button look={lookOf(client, "install")} blocked={busy} onClick={main.action}>
+              {main.label}
+            </Button>
+          )}
+        </>
+      }
+    >
+      {asking && !busy && client.uninstallWarning && (
+        <Confirmation
+          warning={client.uninstallWarning}
+          confirmLabel="确认卸载"
+          action={client.uninstall}
+          onClose={() => setAsking(false)}
+        />
+      )}
+    </Row>
+  );
+}
+
+function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () => void }) {
+  const { busy } = client.task;
+  const { configured, apiBase, model, configPath, configError } = status;
+  const facts = Object.entries({ 网关地址: apiBase, 默认模型: model, 配置位置: configPath }).filter(([, fact]) => fact);
+  return (
+    <Row
+      {...step(2, configured)}
+      title={configured ? "已连接" : "未连接"}
+      text={configured ? "模型请求经由网关发送。" : "写入之前，会先列出将要做的修改。"}
+      progress={progressOf(client, "connect", "disconnect")}
+      buttons={
+        <>
+          {configured && (
+            <Button look="quiet" blocked={busy} onClick={client.disconnect}>
+              断开
+            </Button>
+          )}
+          <Button look={lookOf(client, "connect")} blocked={busy} onClick={onConnect}>
+            {configured ? "更改连接" : "连接网关"}
+          </Button>
+        </>
+      }
+    >
+      {configError && <Notice failed message={configError} />}
+      {configured && <dl class="facts">{facts.map(([name, fact]) => [<dt>{name}</dt>, <dd>{fact}</dd>])}</dl>}
+    </Row>
+  );
+}
+
+function runText({ id, name, twin, running }: Client, installed: boolean) {
+  if (!installed) return "安装后即可从这里打开。";
+  if (!running) return `${name} 当前没有运行。`;
+  if (twin) return `与 ${catalog[twin].name} 的进程同名，运行的也可能是它。`;
+  return id === "codex" ? "再次打开会重启 Codex。" : "修改连接后，需要停止再打开。";
+}
+
+function RunStep({ client, status: { installed } }: StepProps) {
+  const [asking, setAsking] = useState(false);
+  const { busy } = client.task;
+  return (
+    <Row
+      {...step(3, client.running)}
+      title={client.running ? "运行中" : "未运行"}
+      text={runText(client, installed)}
+      progress={progressOf(client, "launch", "stop")}
+      buttons={
+        <>
+          {client.running && (
+            <Button look="quiet" blocked={busy} onClick={client.twin ? () => setAsking(true) : client.stop}>
+              停止
+            </Button>
+          )}
+          <Button look={lookOf(client, "launch")} blocked={busy || !installed} onClick={client.launch}>
+            打开 {client.name}
+          </Button>
+        </>
+      }
+    >
+      {asking && !busy && (
+        <Confirmation
+          warning="正在运行的 Claude Desktop 和 Claude Code 都会被结束。"
+          confirmLabel="全部停止"
+          action={client.stop}
+          onClose={() => setAsking(false)}
+        />
+      )}
+    </Row>
+  );
+}
+
+function Localization({ client, status: { installed } }: StepProps) {
+  return (
+    <div class="card">
+      <Row
+        badge={<Icon glyph="language" />}
+        title="简体中文界面"
+        text={installed ? "汉化时会关闭 Codex；更新之后需要重新汉化。" : "安装 Codex 后即可汉化。"}
+        progress={progressOf(client, "localize")}
+        buttons={
+          <Button blocked={client.task.busy || !installed} onClick={client.localize}>
+            一键汉化
+          </Button>
+        }
+      />
+    </div>
+  );
+}
