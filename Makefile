@@ -6,7 +6,7 @@ LINUX_PACKAGES := $(COMMON_PACKAGES) mold libcurl4-openssl-dev libssl-dev libexp
 	libutf8proc-dev libgtest-dev libgmock-dev libgtk-3-dev libwebkit2gtk-4.1-dev
 WINDOWS_PACKAGES := $(COMMON_PACKAGES) g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev perl googletest
 RUN_PACKAGES := fonts-noto-cjk
-TEST_PACKAGES := $(RUN_PACKAGES) iproute2 xvfb xdotool openbox minisign chromium
+TEST_PACKAGES := $(RUN_PACKAGES) iproute2 xvfb xdotool openbox minisign openssl chromium
 WINE_PACKAGES := wine wine64
 LINT_PACKAGES := clang-format-19 shellcheck python3
 

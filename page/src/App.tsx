@@ -1,5 +1,5 @@
 import { useState } from "preact/hooks";
-import type { WindowAction } from "./commands";
+import type { ClientId, WindowAction } from "./commands";
 import { Notice } from "./controls/Notice";
 import { TitleBar } from "./frame/TitleBar";
 import { UpdateBanner } from "./frame/UpdateBanner";
@@ -15,26 +15,29 @@ import { Sidebar, type Place } from "./views/Sidebar";
 
 export function App() {
   const [place, setPlace] = useState<Place>("codex");
-  const [connecting, setConnecting] = useState(false);
-  const frame = useWindow(connecting);
+  const [connecting, setConnecting] = useState<ClientId>();
+  const frame = useWindow(connecting !== undefined);
   const clients = useClients();
   const accounts = useAccounts(clients.codex);
   const client = clients[place === "accounts" || place === "proxy" ? "codex" : place];
 
   function go(target: Place) {
     setPlace(target);
-    setConnecting(false);
+    setConnecting(undefined);
   }
 
   function connect() {
     client.task.dismiss();
     setPlace(client.id);
-    setConnecting(true);
+    setConnecting(client.id);
   }
+
+  // By the time a write ends, the user may be connecting another client.
+  const endConnecting = () => setConnecting((id) => (id === client.id ? undefined : id));
 
   function onWindowAction(action: WindowAction) {
     if (action !== "compact" && action !== "regular") return void frame.act(action);
-    setConnecting(false);
+    setConnecting(undefined);
     frame.choose(action);
   }
 
@@ -42,7 +45,7 @@ export function App() {
     if (place === "accounts") return <AccountsView accounts={accounts} codex={client} />;
     if (place === "proxy") return <ProxyView />;
     if (connecting && client.status.value)
-      return <ConnectView client={client} status={client.status.value} onClose={() => setConnecting(false)} />;
+      return <ConnectView client={client} status={client.status.value} onClose={endConnecting} />;
     return <ClientView key={client.id} client={client} onConnect={connect} />;
   }
 

@@ -43,7 +43,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
     <Pane
       glyph="accounts"
       title="官方账号"
-      about="添加或切换账号后，Codex 会断开网关，改用官方登录"
+      about="添加或切换账号会断开 Codex 的网关连接"
       tools={
         <Button look="primary" blocked={blocked} onClick={accounts.add}>
           添加账号
@@ -70,7 +70,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
       {!list.value && <Pending query={list} />}
       {list.value?.length === 0 && !adding && (
         <Empty glyph="accounts" title="还没有账号">
-          <p>点「添加账号」，在浏览器中登录 ChatGPT。添加过的账号可以随时切换。</p>
+          <p>在浏览器中登录一次 ChatGPT，以后就能随时切换。</p>
         </Empty>
       )}
       {Boolean(list.value?.length) && <div class="card">{list.value?.map(accountRow)}</div>}

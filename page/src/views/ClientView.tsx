@@ -45,11 +45,15 @@ const lookOf = (client: Client, step: Action) => (nextStep(client) === step ? "p
 
 const step = (number: number, done: boolean) => ({ done, badge: done ? <Icon glyph="check" /> : number });
 
-function installText({ name, installer, uninstallWarning, version, newerVersion }: Client, installed: boolean) {
+function installText(
+  { id, name, installer, uninstallWarning, version, newerVersion, running }: Client,
+  installed: boolean,
+) {
   if (!installed) return installer ? "下载并安装最新版本。" : `请从 ${name} 官网下载安装，然后重新检测。`;
-  if (!uninstallWarning) return "如需卸载，请前往 Windows「设置 → 应用 → 已安装的应用」。";
+  if (!uninstallWarning) return "可在 Windows「设置 → 应用」中卸载。";
   if (!version) return "暂时没有版本信息。";
-  return newerVersion ? `版本 ${version}，可更新到 ${newerVersion}` : `版本 ${version}`;
+  if (!newerVersion) return `版本 ${version}`;
+  return `版本 ${version}，可更新到 ${newerVersion}${id === "codex" && running ? "（会关闭 Codex）" : ""}`;
 }
 
 function InstallStep({ client, status: { installed } }: StepProps) {

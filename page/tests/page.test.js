@@ -1,0 +1,347 @@
+// tests/sandbox node page/tests/page.test.js BUILD_FOLDER
+import assert from "node:assert/strict";
+import { statSync } from "node:fs";
+import { join } from "node:path";
+import { after, before, describe, it } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
+import { build, step } from "./profile.js";
+import { launchBrowser, Session } from "./session.js";
+
+const key = "sk-very-secret";
+const codexConfig = ".codex/config.toml";
+const ownConfig = '# mine\nmodel = "own-model"\n';
+const claudeCode = ".local/bin/claude.exe";
+
+let browser;
+
+/** `prepare` sets the stage before the page loads. */
+function flow(name, { prepare, run }) {
+  it(name, async () => {
+    const session = new Session();
+    try {
+      prepare?.(session);
+      await session.open(browser);
+      await run(session);
+    } finally {
+      await session.close();
+    }
+  });
+}
+
+async function eventually(ask) {
+  for (let tries = 0; tries < 400; ++tries, await sleep(50)) if (ask()) return ask();
+  assert.fail(`never came true: ${ask}`);
+}
+
+async function preview(user, fields) {
+  await user.click("连接网关");
+  await user.fill({ "调用 Key": key, 模型: "alpha，beta", ...fields });
+  await user.click("预览修改");
+}
+
+async function confirm(user) {
+  await user.click("确认写入");
+  await user.sees("已连接网关");
+}
+
+async function disconnect(user) {
+  await user.click("断开");
+  await user.sees("已移除网关配置");
+}
+
+const timesCalled = (user, command) => user.calls.filter((name) => name === command).length;
+
+describe("the page", () => {
+  before(async () => (browser = await launchBrowser()));
+  after(() => browser.close());
+
+  it("stays under 100 KiB", () => assert.ok(statSync(join(build, "page/page.bundle")).size < 100 * 1024));
+
+  flow("connects Codex only after the preview, shows the key nowhere, and gives the file back", {
+    prepare: ({ profile }) => profile.write(codexConfig, ownConfig),
+    async run(user) {
+      const { page, profile } = user;
+      await user.click("连接网关");
+      assert.match(await page.getByLabel("网关地址").inputValue(), /^https:\/\/.+\/v1$/);
+      assert.equal(await page.getByLabel("调用 Key").getAttribute("type"), "password");
+      await user.fill({ "调用 Key": key, 模型: "alpha, beta" });
+      await page.getByLabel("beta").check();
+      await user.click("预览修改");
+      await user.sees(profile.path(codexConfig));
+      assert.equal(profile.read(codexConfig), ownConfig);
+      assert.ok(!(await page.content()).includes(key));
+
+      await confirm(user);
+      assert.match(profile.read(codexConfig), /^model = "beta"$/m);
+      assert.ok(!JSON.stringify(await page.context().storageState()).includes(key));
+
+      await disconnect(user);
+      assert.equal(profile.read(codexConfig), ownConfig);
+    },
+  });
+
+  flow("connects the other clients with a connection that was entered once", {
+    async run(user) {
+      const { profile } = user;
+      await user.goTo("Claude Code");
+      await user.click("连接网关");
+      await user.sees("还没有保存的连接");
+
+      await user.goTo("WorkBuddy");
+      await preview(user, { 网关地址: "https://gateway.example" });
+      await confirm(user);
+      assert.ok(profile.read(".workbuddy/models.json").includes(key));
+
+      await user.goTo("Claude Desktop");
+      await user.click("连接网关");
+      await user.click("预览修改");
+      await confirm(user);
+      const library = "AppData/Local/Claude-3p/configLibrary";
+      const entry = `${library}/${profile.readJson(`${library}/_meta.json`).appliedId}.json`;
+      assert.equal(profile.readJson(entry).inferenceGatewayApiKey, key);
+      await disconnect(user);
+      assert.equal(profile.read(entry), undefined);
+
+      await user.goTo("Claude Code");
+      await user.click("连接网关");
+      await user.sees(profile.path(".claude/settings.json"));
+      await confirm(user);
+      assert.equal(profile.readJson(".claude/settings.json").env.ANTHROPIC_BASE_URL, "https://gateway.example");
+      await disconnect(user);
+      assert.deepEqual(profile.readJson(".claude/settings.json"), {});
+    },
+  });
+
+  flow("returns to the filled form when the address is refused or the file has changed since the preview", {
+    async run(user) {
+      await preview(user, { 网关地址: "http://gateway.example" });
+      await user.sees("网关地址必须使用 HTTPS");
+      await user.fill({ 网关地址: "https://gateway.example" });
+      await user.click("预览修改");
+      await user.sees("将要做的修改");
+
+      user.profile.write(codexConfig, ownConfig);
+      await user.click("确认写入");
+      await user.sees("请重新预览");
+      assert.equal(user.profile.read(codexConfig), ownConfig);
+      await user.click("预览修改");
+      await confirm(user);
+    },
+  });
+
+  flow("is worked by the keyboard alone", {
+    async run(user) {
+      const { keyboard } = user.page;
+      async function tabTo(target) {
+        await target.waitFor();
+        for (let presses = 0; !(await target.evaluate((one) => one.matches(":focus-visible"))); ++presses) {
+          assert.ok(presses < 20, `out of reach: ${target}`);
+          await keyboard.press("Tab");
+        }
+      }
+
+      await tabTo(user.button("连接网关"));
+      await keyboard.press("Enter");
+      await tabTo(user.page.getByLabel("调用 Key"));
+      await keyboard.type(key);
+      await keyboard.press("Tab");
+      await keyboard.type("alpha\n");
+      await tabTo(user.button("确认写入"));
+      await keyboard.press("Space");
+      await user.sees("已连接网关");
+    },
+  });
+
+  flow("takes the next step in the compact window, which grows for the preview and is remembered", {
+    prepare: ({ profile }) => profile.installCodex(),
+    async run(user) {
+      const hasWidth = (width) => user.page.waitForFunction((width) => innerWidth === width, width);
+      await user.click("切换到精简窗口");
+      await hasWidth(480);
+      await preview(user);
+      await hasWidth(860);
+      await confirm(user);
+      await hasWidth(480);
+
+      await user.click("打开 Codex");
+      await user.sees("已连接 · 运行中");
+      assert.deepEqual(user.profile.startsOf("Codex.exe")[0].variables.slice(0, 1), [`ZARV_API_KEY=${key}`]);
+      await user.click("停止");
+      await user.sees("已连接 · 未运行");
+
+      await user.page.setViewportSize({ width: 860, height: 620 });
+      await user.page.reload();
+      await hasWidth(480);
+    },
+  });
+
+  flow("notices that a client has ended, and leaves WorkBuddy's removal to Windows", {
+    prepare: ({ profile }) =>
+      profile.standIn("AppData/Local/Programs/WorkBuddy/WorkBuddy.exe", [step.awaits(profile.path("quit"))]),
+    async run(user) {
+      await user.goTo("WorkBuddy");
+      await user.sees("设置 → 应用");
+      assert.equal(await user.button("卸载").count(), 0);
+      await user.click("打开 WorkBuddy");
+      await user.sees("运行中");
+      user.profile.write("quit", "");
+      await user.sees("未运行");
+    },
+  });
+
+  flow("uninstalls Codex only after a confirmation", {
+    prepare({ profile }) {
+      profile.installCodex();
+      profile.standIn("System32/powershell.exe");
+    },
+    async run(user) {
+      await user.click("卸载");
+      await user.click("取消");
+      assert.equal(timesCalled(user, "uninstall_client"), 0);
+      await user.click("卸载");
+      await user.click("确认卸载");
+      await user.sees("账号与配置（~/.codex）保留");
+      await user.sees("未安装");
+      assert.equal(user.profile.read("AppData/Local/Programs/Codex/Codex.exe"), undefined);
+    },
+  });
+
+  flow("installs Claude Code once, however often it is asked, while the user looks elsewhere", {
+    prepare: ({ profile }) => profile.standIn("System32/powershell.exe", [step.awaits(profile.path("done"))], "irm"),
+    async run(user) {
+      await user.goTo("Claude Code");
+      await user.button("一键安装").evaluate((button) => [button.click(), button.click()]);
+      await user.page.getByRole("progressbar", { name: "正在准备官方安装脚本" }).waitFor();
+      await user.goTo("Codex");
+      user.profile.standIn(claudeCode, [step.prints("2.0.14 (Claude Code)")]);
+      user.profile.write("done", "");
+
+      await user.goTo("Claude Code");
+      await user.sees("Claude Code 安装完成：v2.0.14");
+      await user.sees("版本 2.0.14");
+      assert.equal(timesCalled(user, "install_or_update_claude"), 1);
+    },
+  });
+
+  flow("finds a newer Codex, and says why an install or a localization failed", {
+    prepare: ({ profile }) => profile.installCodex(),
+    async run(user) {
+      await user.click("检查更新");
+      await user.sees("所有来源均不可用");
+
+      const architectures = { x64: { packageMoniker: "Codex" } };
+      user.services["/latest/manifest"] = {
+        sources: { windows: { version: "2.0.0.0", architectures } },
+        derived: { latestChecksums: { "Codex.Msix": "0".repeat(64) } },
+      };
+      user.services["/latest/win-x64"] = "not the package";
+      await user.click("检查更新");
+      await user.sees("版本 1.0.0.0，可更新到 2.0.0.0");
+      await user.click("更新");
+      await user.sees("SHA-256 校验失败");
+
+      await user.click("一键汉化");
+      await user.page.getByRole("alert").getByText("语言包").waitFor();
+
+      await user.goTo("Claude Desktop");
+      await user.click("一键安装");
+      await user.page.getByRole("alert").getByText("404").waitFor();
+    },
+  });
+
+  flow("shows a localization's progress, and takes an answer that is not localized for a failure", {
+    prepare: ({ profile }) => profile.installCodex(),
+    async run(user) {
+      for (const [localized, role] of [
+        [false, "alert"],
+        [true, "status"],
+      ]) {
+        user.answers.apply_codex_localization = async (_, report) => {
+          report({ percent: 70, detail: "正在安装简体中文…" });
+          await user.page.locator("[aria-valuenow='70']").waitFor();
+          return { localized, detail: "汉化的结果" };
+        };
+        await user.click("一键汉化");
+        await user.page.getByRole(role).getByText("汉化的结果").waitFor();
+      }
+    },
+  });
+
+  flow("adds a sign-in through the browser, and switches Codex to it from the gateway", {
+    prepare({ services }) {
+      const claims = { email: "lin@example.com", "https://api.openai.com/auth": { chatgpt_account_id: "lin" } };
+      const idToken = `e30.${Buffer.from(JSON.stringify(claims)).toString("base64url")}.signature`;
+      services["/oauth/token"] = { id_token: idToken, access_token: "access", refresh_token: "refresh" };
+    },
+    async run(user) {
+      const opened = async (index) => (await eventually(() => user.profile.startsOf("xdg-open")[index])).arguments[0];
+      const visit = (url) => fetch(url.replace("localhost", "127.0.0.1"));
+
+      await user.goTo("官方账号");
+      await user.sees("还没有账号");
+      await user.click("添加账号");
+      await opened(0);
+      await user.click("取消登录");
+      await visit(await opened(1));
+      await user.sees("已取消登录");
+
+      await user.click("添加账号");
+      const query = new URL(await opened(2)).searchParams;
+      await visit(`${query.get("redirect_uri")}?code=code&state=${query.get("state")}`);
+      await user.sees("正在使用");
+      assert.equal(user.profile.readJson(".codex/auth.json").tokens.refresh_token, "refresh");
+
+      await user.goTo(/^Codex/);
+      await preview(user);
+      await confirm(user);
+      await user.goTo("官方账号");
+      await user.click("切换");
+      await user.sees("正在使用");
+      assert.doesNotMatch(user.profile.read(codexConfig) ?? "", /zarv_route/);
+    },
+  });
+
+  flow("sets and clears the proxy", {
+    async run(user) {
+      await user.goTo("网络代理");
+      await user.fill({ 代理地址: "http://127.0.0.1:7890" });
+      await user.click("保存");
+      await user.sees("代理已保存");
+      assert.match(user.profile.read(".codex/.env"), /HTTPS_PROXY=.*127\.0\.0\.1:7890/);
+      await user.click("清除");
+      await user.sees("当前未设置");
+      assert.doesNotMatch(user.profile.read(".codex/.env") ?? "", /7890/);
+    },
+  });
+
+  const markup = `<img src="x"> <b>第一行</b>\n${"很长的消息".repeat(80)}`;
+
+  flow("shows a failure as text, copies it whole, and tries again", {
+    prepare: ({ answers }) => (answers.detect_clients = () => Promise.reject(new Error(markup))),
+    async run(user) {
+      await user.page.context().grantPermissions(["clipboard-read"]);
+      await user.click("复制");
+      assert.equal(await user.page.evaluate(() => navigator.clipboard.readText()), markup);
+      delete user.answers.detect_clients;
+      await user.click("重试");
+      await user.sees("未安装");
+    },
+  });
+
+  flow("offers an update with its notes as text, and restarts only once it is installed", {
+    prepare({ answers }) {
+      answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: markup });
+      answers["plugin:updater|download_and_install"] = () => Promise.reject(new Error("签名无效"));
+      answers["plugin:process|restart"] = () => null;
+    },
+    async run(user) {
+      await user.page.getByText("<b>第一行</b>").waitFor();
+      await user.click("立即更新");
+      await user.page.getByText("签名无效").waitFor();
+      assert.equal(timesCalled(user, "plugin:process|restart"), 0);
+      user.answers["plugin:updater|download_and_install"] = () => null;
+      await user.click("重试");
+      await eventually(() => timesCalled(user, "plugin:process|restart"));
+    },
+  });
+});
