@@ -114,6 +114,7 @@ export class Session {
       ...this.profile.variables,
       TEST_CONNECT_TO: `127.0.0.1:${this.#server.address().port}`,
       TEST_CA_FILE: certificate,
+      TEST_NPM_REGISTRY: "https://npm.zarv.example",
     };
     // In a process group of its own, so that the stand-ins it starts end with it.
     this.#driver = spawn(driverProgram, { env, detached: true, stdio: ["pipe", "pipe", "inherit"] });

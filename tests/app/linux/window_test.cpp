@@ -9,6 +9,10 @@ namespace {
 class Window : public Program {
 public:
     explicit Window(std::string_view built_as = "twin") : Program(built_as) {
+        // The page asks for the clients' latest versions too, which is not what the server is here for.
+        for (const auto* name : {"TEST_CODEX_DISTRIBUTION_ORIGIN", "TEST_INSTALLER_MIRROR_ORIGIN", "TEST_NPM_REGISTRY"})
+            set_variable(name, "http://127.0.0.1:1");
+
         const auto ready = root / "desktop is ready";
         manager_.emplace(must(
             platform::Child::start({"/usr/bin/openbox", {"--startup", fmt::format("/usr/bin/touch '{}'", ready)}})));
