@@ -66,8 +66,9 @@ describe("the page", () => {
       assert.equal(await page.getByLabel("调用 Key").getAttribute("type"), "password");
       await user.fill({ "调用 Key": key, 模型: "alpha, beta" });
       await page.getByLabel("beta").check();
-      await user.click("预览修改");
+      await user.button("预览修改").dblclick({ delay: 150 });
       await user.sees(profile.path(codexConfig));
+      assert.equal(timesCalled(user, "apply_changes"), 0);
       assert.equal(profile.read(codexConfig), ownConfig);
       assert.ok(!(await page.content()).includes(key));
 

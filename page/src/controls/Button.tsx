@@ -11,12 +11,14 @@ interface Props {
 }
 
 export function Button({ look = "plain", blocked, onClick, children }: Props) {
+  // The second half of a double click would land on the next step's button, which takes this one's place.
+  const click = (event: MouseEvent) => (blocked || event.detail > 1 ? event.preventDefault() : onClick?.());
   return (
     <button
       type={onClick ? "button" : "submit"}
       class={`button ${look}`}
       aria-disabled={Boolean(blocked)}
-      onClick={(event) => (blocked ? event.preventDefault() : onClick?.())}
+      onClick={click}
     >
       {children}
     </button>

@@ -16,7 +16,7 @@ export function useAccounts(codex: Client) {
     const reload = () => Promise.all([list.reload(), codex.status.reload()]);
     const { message } = await applyOfficialCodexConfig(accountId).finally(reload);
     codex.task.dismiss();
-    return message;
+    return `${message}下次打开时生效。`;
   }
 
   return {

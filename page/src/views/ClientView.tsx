@@ -45,15 +45,11 @@ const lookOf = (client: Client, step: Action) => (nextStep(client) === step ? "p
 
 const step = (number: number, done: boolean) => ({ done, badge: done ? <Icon glyph="check" /> : number });
 
-function installText(
-  { id, name, installer, uninstallWarning, version, newerVersion, running }: Client,
-  installed: boolean,
-) {
+function installText({ name, installer, uninstallWarning, version, newerVersion }: Client, installed: boolean) {
   if (!installed) return installer ? "下载并安装最新版本。" : `请从 ${name} 官网下载安装，然后重新检测。`;
   if (!uninstallWarning) return "可在 Windows「设置 → 应用」中卸载。";
   if (!version) return "暂时没有版本信息。";
-  if (!newerVersion) return `版本 ${version}`;
-  return `版本 ${version}，可更新到 ${newerVersion}${id === "codex" && running ? "（会关闭 Codex）" : ""}`;
+  return newerVersion ? `版本 ${version}，可更新到 ${newerVersion}` : `版本 ${version}`;
 }
 
 function InstallStep({ client, status: { installed } }: StepProps) {
@@ -134,7 +130,7 @@ function runText({ id, name, twin, running }: Client, installed: boolean) {
   if (!installed) return "安装后即可从这里打开。";
   if (!running) return `${name} 当前没有运行。`;
   if (twin) return `与 ${catalog[twin].name} 的进程同名，运行的也可能是它。`;
-  return id === "codex" ? "再次打开会重启 Codex。" : "修改连接后，需要停止再打开。";
+  return id === "codex" ? "更新或再次打开会先关闭 Codex。" : "修改连接后，需要停止再打开。";
 }
 
 function RunStep({ client, status: { installed } }: StepProps) {
