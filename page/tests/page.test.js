@@ -244,9 +244,10 @@ describe("the page", () => {
       await user.click("一键汉化");
       await user.page.getByRole("alert").getByText("语言包").waitFor();
 
+      user.services = {};
       await user.goTo("Claude Desktop");
       await user.click("一键安装");
-      await user.page.getByRole("alert").getByText("404").waitFor();
+      await user.sees("安装包服务器返回错误");
     },
   });
 
