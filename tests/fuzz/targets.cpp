@@ -9,6 +9,8 @@
 #include "codex_accounts/account_store.h"
 #include "codex_install/managed_metadata.h"
 #include "codex_install/manifest.h"
+#include "codex_localization/tool_lines.h"
+#include "codex_localization/tool_status.h"
 #include "codex_oauth/callback_listener.h"
 #include "localization_diagnostic/classification.h"
 #include "localization_diagnostic/diagnostic.h"
@@ -66,6 +68,11 @@ void manifests(std::string_view text) {
 }
 
 void tool_output(std::string_view bytes) {
+    if (const auto status = parse_tool_status_output(bytes))
+        incomplete_localization_message(*status);
+    for (const auto& line : LineFollower().new_lines(bytes))
+        require(is_valid_utf8(shown_log_text(line)) && tool_step_percent(line) <= 100, "a line is fit to be shown");
+
     const auto text = decode_utf8_lossy(bytes);
     const auto failure = attach_exit_code(attach_failure_diagnostic("unknown", text, "1.0"), 1, "1.0");
     require(parse_tool_diagnostic(failure).has_value(), "a classified failure has a diagnostic");
