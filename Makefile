@@ -3,7 +3,7 @@
 COMMON_PACKAGES := g++ cmake ninja-build ccache pkg-config ca-certificates nlohmann-json3-dev libtomlplusplus-dev \
 	libfmt-dev
 LINUX_PACKAGES := $(COMMON_PACKAGES) mold libcurl4-openssl-dev libssl-dev libexpat1-dev libzip-dev libbrotli-dev \
-	libutf8proc-dev libgtest-dev libgmock-dev libgtk-3-dev libwebkit2gtk-4.1-dev
+	libutf8proc-dev libgtest-dev libgmock-dev libbenchmark-dev libgtk-3-dev libwebkit2gtk-4.1-dev
 WINDOWS_PACKAGES := $(COMMON_PACKAGES) g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev perl googletest
 RUN_PACKAGES := fonts-noto-cjk
 TEST_PACKAGES := $(RUN_PACKAGES) iproute2 xvfb xdotool openbox minisign openssl chromium
@@ -13,7 +13,7 @@ LINT_PACKAGES := clang-format-19 shellcheck python3
 SOURCES = $(shell find src tests -name '*.cpp' -o -name '*.h')
 CTEST := ctest --parallel $(shell nproc) --preset
 
-.PHONY: run build windows test test-windows test-sanitize fuzz lint format \
+.PHONY: run build windows test test-windows test-sanitize bench fuzz lint format \
 	configure-linux configure-sanitize configure-windows
 
 build: configure-linux
@@ -41,6 +41,11 @@ test-sanitize: configure-sanitize
 	@scripts/install-packages $(TEST_PACKAGES)
 	cmake --build --preset sanitize
 	$(CTEST) sanitize
+
+bench: configure-linux windows
+	@scripts/install-packages $(TEST_PACKAGES) curl openssl unzip
+	cmake --build --preset linux --target bench
+	tests/sandbox build/linux/tests/bin/bench build/windows/helmwise.exe
 
 # `make fuzz FUZZ_SECONDS=600` for a longer run.
 FUZZ_SECONDS := 180
