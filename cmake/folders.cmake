@@ -1,9 +1,8 @@
 # helmwise_library(USES …): makes the current folder's sources one library, named after the folder.
 function(helmwise_library)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "USES;EXCEPT")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" USES)
   cmake_path(GET CMAKE_CURRENT_SOURCE_DIR FILENAME name)
-  file(GLOB sources RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" CONFIGURE_DEPENDS *.cpp)
-  list(REMOVE_ITEM sources ${arg_EXCEPT} "")
+  file(GLOB sources CONFIGURE_DEPENDS *.cpp)
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC ${arg_USES})
 endfunction()
