@@ -95,7 +95,7 @@ Result<LocalizationStatus> localize(const LocalizationChannel& progress) {
     TRY(run_tool(run));
     const auto shortcut_error = sync_shortcut(run);
 
-    auto status = check_codex_localization();
+    auto status = wait_localization_status();
     if (!status || !status->localized)
         return roll_back(run, status ? status->detail : status.error());
     status->detail = how_to_start(shortcut_error);
@@ -109,7 +109,7 @@ Result<LocalizationStatus> restore_english(const LocalizationChannel& progress) 
     TRY(run_tool(run));
     sync_shortcut(run);
 
-    auto status = TRY(in_step("postcheck", check_codex_localization()));
+    auto status = TRY(in_step("postcheck", wait_localization_status()));
     progress.send({complete, 100, status.localized ? status.detail : "已恢复 Codex 英文界面。"});
     return status;
 }
@@ -134,7 +134,7 @@ Result<LocalizationStatus> apply_codex_localization(const std::string& action, c
     auto status = perform(action, progress);
     if (!status) {
         operation.failed(status.error(), "operation_failed");
-        return std::unexpected(strip_diagnostic_markers(status.error()));
+        return std::unexpected(without_diagnostics(status.error()));
     }
     if (status->localized == restores)
         operation.failed("Localization post-validation failed", "verification_failed");

@@ -7,6 +7,7 @@
 #include "codex_localization/markers.h"
 #include "codex_localization/preflight.h"
 #include "codex_localization/tool_status.h"
+#include "localization_diagnostic/diagnostic.h"
 #include "process/runner.h"
 
 namespace helmwise {
@@ -39,7 +40,7 @@ std::string detail_of_report(const ToolStatus& report, bool localized) {
     if (in_place_localization_outdated() || localized_copy_state(report.codex_path) == LocalizedState::outdated)
         return "Codex 已经更新，之前打好的简体中文补丁对应的是旧版本、已随包体替换失效；请重新点「一键汉化」。";
     if (!report.patch_installed)
-        return incomplete_localization_message(report);
+        return without_diagnostics(incomplete_localization_message(report));
     return "汉化组件已写入，但安装来源标记未通过校验。";
 }
 
@@ -87,10 +88,17 @@ Result<LocalizationStatus> report_localization_status(std::chrono::seconds limit
     return status_without_report();
 }
 
-Result<LocalizationStatus> check_codex_localization() {
+Result<LocalizationStatus> wait_localization_status() {
     if (!localization_tool_ready())
         return status_without_tool();
     return run_guarded("等待汉化状态检查失败：{}", [] { return report_localization_status(); });
+}
+
+Result<LocalizationStatus> check_codex_localization() {
+    auto status = wait_localization_status();
+    if (!status)
+        return std::unexpected(without_diagnostics(status.error()));
+    return status;
 }
 
 } // namespace helmwise

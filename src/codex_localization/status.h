@@ -33,7 +33,9 @@ struct LocalizationStatus {
 /// no failure.
 Result<LocalizationStatus> report_localization_status(std::chrono::seconds limit = 180s);
 
-/// Asks the tool if it is there. It is never downloaded for this.
+/// Asks the tool if it is there. It is never downloaded for this. A failure may carry the tool's diagnostic.
+Result<LocalizationStatus> wait_localization_status();
+/// The same for the page.
 Result<LocalizationStatus> check_codex_localization();
 
 } // namespace helmwise

@@ -4,6 +4,7 @@
 #include "base/relative_path.h"
 #include "base/text.h"
 #include "platform/environment.h"
+#include "storage/folder_swap.h"
 #include "storage/user_folders.h"
 #include "storage/zip_archive.h"
 
@@ -102,20 +103,14 @@ Result<> unpack_tool(const Path& language_pack, const Path& staging) {
     return {};
 }
 
-Result<> swap_into_place(const Path& staging, const Path& folder, const Path& previous) {
-    TRY(explain(platform::remove_tree(previous), "清理工具缓存备份失败：{}"));
-    const bool replaces = platform::path_exists(folder);
-    if (replaces)
-        TRY(explain(platform::rename_path(folder, previous), "备份旧汉化工具失败：{}"));
-
-    if (const auto moved = platform::rename_path(staging, folder); !moved) {
-        if (replaces)
-            TRY(explain(platform::rename_path(previous, folder), "启用工具失败：{}；恢复旧缓存失败：{}",
-                        moved.error()));
-        return fail("启用汉化工具失败：{}", moved.error());
-    }
-    std::ignore = platform::remove_tree(previous);
-    return {};
+std::unexpected<std::string> swap_failure(const SwapError& error) {
+    if (error.step == SwapError::Step::clear_backup)
+        return fail("清理工具缓存备份失败：{}", error);
+    if (error.step == SwapError::Step::move_aside)
+        return fail("备份旧汉化工具失败：{}", error);
+    if (error.restore_error)
+        return fail("启用工具失败：{}；恢复旧缓存失败：{}", error, *error.restore_error);
+    return fail("启用汉化工具失败：{}", error);
 }
 
 } // namespace
@@ -155,12 +150,14 @@ Result<> install_localization_tool(const Path& language_pack) {
     const auto beside = [&](std::string_view purpose) {
         return folder.parent_path() / fmt::format(".{}-{}", folder.filename(), purpose);
     };
-    const auto staging = beside("staging");
+    const FolderSwap swap{folder, beside("staging"), beside("previous")};
 
     TRY(explain(platform::create_folders(folder.parent_path()), "创建汉化工具目录失败：{}"));
-    TRY(unpack_tool(language_pack, staging));
-    TRY(check_localization_tool_cache(staging));
-    TRY(swap_into_place(staging, folder, beside("previous")));
+    TRY(unpack_tool(language_pack, swap.staged));
+    TRY(check_localization_tool_cache(swap.staged));
+    if (const auto swapped = swap.swap_in(); !swapped)
+        return swap_failure(swapped.error());
+    std::ignore = swap.discard_backup();
     if (!localization_tool_ready())
         return fail("汉化工具包内容不完整，请重新下载。");
     return {};

@@ -28,7 +28,8 @@ std::string recover_failed_install_run(const ToolRun& run, const LocalizationTra
     if (undone)
         transaction.discard();
     const auto text = undone ? fmt::format("{}；已恢复汉化前状态", failure)
-                             : fmt::format("{}；恢复汉化前状态失败：{}；已保留事务记录", failure, undone.error());
+                             : fmt::format("{}；恢复汉化前状态失败：{}；已保留事务记录", failure,
+                                           without_diagnostics(undone.error()));
     return attach_rollback_outcome(text, undone.has_value(), LOCALIZATION_TOOL_VERSION);
 }
 
@@ -61,8 +62,7 @@ ToolOutcome attempt_hidden(const ToolRun& run, const ProcessCommand& command) {
 
     const auto errors = decode_utf8_lossy(tool->errors.bytes());
     const auto lines = split_lines(errors);
-    return exit_failure(is_blank(errors) ? "" : join(std::vector<std::string>(lines.begin(), lines.end()), "；"),
-                        *exit_code);
+    return exit_failure(join(std::vector<std::string>(lines.begin(), lines.end()), "；"), *exit_code);
 }
 
 } // namespace
@@ -85,13 +85,16 @@ void ToolRun::report(std::optional<std::uint8_t> percent, std::string_view detai
 }
 
 void ToolRun::report_line(std::string_view line, std::string_view shown) const {
-    if (!shown.empty())
-        report(tool_step_percent(line), shown);
+    const auto detail = shown.contains(diagnostic_marker) ? without_diagnostics(shown) : std::string(shown);
+    if (!detail.empty())
+        report(tool_step_percent(line), detail);
 }
 
 std::unexpected<ToolRunError> exit_failure(std::string_view said, int exit_code,
                                            const std::optional<LocalizationDiagnostic>& diagnostic) {
-    auto message = said.empty() ? fmt::format("Codex 汉化工具退出码：{}", exit_code) : std::string(said);
+    std::string message(said);
+    if (without_diagnostics(said).empty())
+        message += fmt::format("\nCodex 汉化工具退出码：{}", exit_code);
     if (diagnostic)
         message = embed_localization_diagnostic(message, *diagnostic);
     return tool_failure(attach_exit_code(message, exit_code, LOCALIZATION_TOOL_VERSION));

@@ -26,7 +26,7 @@ struct ToolRun {
 
     /// Under the stage of the mode.
     void report(std::optional<std::uint8_t> percent, std::string_view detail) const;
-    /// A line of the tool's, unless there is nothing to show of it.
+    /// A line of the tool's without its diagnostics, unless that leaves nothing to show.
     void report_line(std::string_view line, std::string_view shown) const;
 };
 
@@ -43,7 +43,7 @@ inline std::unexpected<ToolRunError> tool_failure(std::string message,
     return std::unexpected(ToolRunError{{std::move(message)}, tool});
 }
 
-/// With the tool's diagnostic, or one of ours, and in it the exit code. `said` may be empty.
+/// With the tool's diagnostic, or one of ours, and in it the exit code. `said` need hold no word for the user.
 std::unexpected<ToolRunError> exit_failure(std::string_view said, int exit_code,
                                            const std::optional<LocalizationDiagnostic>& diagnostic = {});
 

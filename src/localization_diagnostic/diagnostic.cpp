@@ -101,6 +101,15 @@ std::string strip_diagnostic_markers(std::string_view text) {
     return std::string(trim_separators(stripped));
 }
 
+std::string without_diagnostics(std::string_view text) {
+    auto rest = strip_diagnostic_markers(text);
+    for (std::size_t broken; (broken = rest.find(diagnostic_marker)) != rest.npos;) {
+        const auto end = std::min(rest.find('\n', broken), rest.find("；", broken));
+        rest = strip_diagnostic_markers(rest.erase(broken, end - broken));
+    }
+    return rest;
+}
+
 std::string embed_localization_diagnostic(std::string_view message, const LocalizationDiagnostic& diagnostic) {
     return fmt::format("{}{}\n{}", diagnostic_marker, to_json(diagnostic).compact(), strip_diagnostic_markers(message));
 }

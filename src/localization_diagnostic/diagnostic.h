@@ -51,8 +51,10 @@ std::optional<LocalizationDiagnostic> normalize_localization_diagnostic(Localiza
 /// The first valid record in the text, normalised.
 std::optional<LocalizationDiagnostic> parse_tool_diagnostic(std::string_view text);
 
-/// The text for the user: without its records, up to the first that is not JSON, and without loose semicolons.
+/// The text without its records, up to the first that is not JSON, and without loose semicolons.
 std::string strip_diagnostic_markers(std::string_view text);
+/// The text for the user: a record that is not JSON goes too, with the rest of its line or clause.
+std::string without_diagnostics(std::string_view text);
 
 /// The record on a line of its own, then the stripped message.
 std::string embed_localization_diagnostic(std::string_view message, const LocalizationDiagnostic& diagnostic);

@@ -30,6 +30,9 @@ struct Localization : ToolProfile {
 
     Step makes_copy() const { return step::writes(note, to_text(copy_folder())); }
 
+    /// Only for tests of the shortcuts: every look for Codex starts it too, which is slow under Wine.
+    Path put_powershell() const { return StandIn(tools / "powershell.exe").path(); }
+
     /// The scripts that PowerShell was given for the shortcuts.
     std::vector<std::string> shortcut_scripts() const {
         std::vector<std::string> scripts;
@@ -41,12 +44,13 @@ struct Localization : ToolProfile {
 
     const Commands commands{register_codex_localization_commands};
     const Path note = in_codex_home("zh-cn-patched-active.txt");
-    StandIn powershell{tools / "powershell.exe"};
+    StandIn powershell = StandIn::named("powershell.exe");
     std::vector<Json> records;
     std::vector<std::string> progress;
 };
 
 TEST_F(Localization, AnInstallFetchesTheToolFromTheMirrorAndARestoreReusesIt) {
+    put_powershell();
     put_codex();
     const auto pack = make_zip(tool_files());
     put_file(root / "pack.zip", pack);
@@ -101,9 +105,11 @@ TEST_F(Localization, NothingStartsWithoutAKnownActionAndACodex) {
 }
 
 TEST_F(Localization, AFailedRunIsUndone) {
+    put_powershell();
     put_codex();
     put_tool();
-    tool.when(installing, {step::complains("eperm\n磁盘空间不足\n"), step::exits(3)}).always({step::prints("还原")});
+    tool.when(installing, {step::complains("[zarv-diagnostic] {\neperm\n磁盘空间不足\n"), step::exits(3)})
+        .always({step::prints("还原")});
     EXPECT_EQ(error_of(apply("install")), "eperm；磁盘空间不足；已恢复汉化前状态");
     EXPECT_THAT(modes(), ElementsAre("install", "uninstall"));
     EXPECT_EQ(progress.back(), "restoring null 还原");
@@ -113,6 +119,7 @@ TEST_F(Localization, AFailedRunIsUndone) {
 }
 
 TEST_F(Localization, AnInstallThatFailsItsCheckIsRolledBackWithItsShortcuts) {
+    const auto shortcut_maker = put_powershell();
     put_codex();
     put_tool();
     tool.when(installing, {makes_copy()}).once_when("--json", {step::prints(R"({"codexFound": false})")});
@@ -120,6 +127,7 @@ TEST_F(Localization, AnInstallThatFailsItsCheckIsRolledBackWithItsShortcuts) {
     EXPECT_THAT(modes(), ElementsAre("install", "status", "uninstall"));
     EXPECT_THAT(shortcut_scripts(), ElementsAre(HasSubstr("CreateShortcut"), HasSubstr("Remove-Item")));
 
+    must(platform::remove_file(shortcut_maker));
     tool.always({step::complains("坏了"), step::exits(1)});
     EXPECT_EQ(error_of(apply("install")), "汉化后置校验未通过（汉化状态检查失败：坏了）；回滚失败：坏了");
 }
@@ -137,6 +145,7 @@ TEST_F(Localization, ARunThatLacksRightsIsRepeatedElevated) {
 }
 
 TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
+    const auto shortcut_maker = put_powershell();
     put_codex();
     put_tool();
     tool.when(installing, {makes_copy()}).always({step::prints(patched_report)});
@@ -148,6 +157,7 @@ TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
     put_in_place_marker(put_managed_codex());
     EXPECT_THAT(detail(), StartsWith("汉化已生效。直接从开始菜单"));
     EXPECT_THAT(shortcut_scripts().back(), HasSubstr("Remove-Item"));
+    must(platform::remove_file(shortcut_maker));
     put_localized_package();
     EXPECT_THAT(detail(), HasSubstr("「ChatGPT 汉化版」"));
 }

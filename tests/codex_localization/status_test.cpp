@@ -55,7 +55,7 @@ TEST_F(Status, BelievesTheToolOnlyAsFarAsTheJournalAgrees) {
         {R"({"patchInstalled": true})", "尚未检测到 Codex，请先完成 Codex 安装。"},
         {R"({"codexFound": true, "runtimeLocalized": true, "pluginsTotal": 1})",
          "汉化校验未通过：菜单翻译、中文语言设置、插件翻译未就绪。"},
-        {R"({"codexFound": true, "asarLocalized": true, "runtimeLocalized": true, "localeZhCn": true, "messages": ["a", "b"]})",
+        {R"({"codexFound": true, "asarLocalized": true, "runtimeLocalized": true, "localeZhCn": true, "messages": ["a", "b [zarv-diagnostic] {}"]})",
          "b"},
         {R"({"codexFound": true, "patchInstalled": true})", "汉化组件已写入，但安装来源标记未通过校验。"},
     };
@@ -82,7 +82,8 @@ TEST_F(Status, SurvivesAToolThatBabblesFailsOrHangs) {
     EXPECT_EQ(status.detail, "汉化状态输出暂时不可读，请重新执行汉化。");
     EXPECT_EQ(status.codex_path, to_text(source));
 
-    EXPECT_EQ(error_of(after({step::prints(R"({"codexFound": true})"), step::complains(" 坏了\n"), step::exits(1)})),
+    const auto complaint = step::complains(" 坏了\n" + diagnostic_line("postcheck"));
+    EXPECT_EQ(error_of(after({step::prints(R"({"codexFound": true})"), complaint, step::exits(1)})),
               "汉化状态检查失败：坏了");
     tool.forget_rules().always({step::hangs()});
     EXPECT_EQ(error_of(report_localization_status(0s)), "汉化状态检查超时（0 秒），请重试。");

@@ -7,9 +7,9 @@
 
 namespace helmwise::test {
 
-/// The files of a complete language pack. Its runtime is the stand-in program.
-inline std::vector<ZipFile> tool_files() {
-    std::vector<ZipFile> files{{"runtime/node.exe", StandIn::program_bytes()},
+/// The files of a complete language pack. One that is never run is packed much faster without the stand-in program.
+inline std::vector<ZipFile> tool_files(const std::string& runtime = StandIn::program_bytes()) {
+    std::vector<ZipFile> files{{"runtime/node.exe", runtime},
                                {"resources/release.json", R"({"release": "0.1.10-zarv17"})"}};
     for (const auto* name :
          {"runtime/main.cjs", "runtime/preload-localization.cjs", "scripts/patch-codex-zh-cn.mjs",

@@ -14,7 +14,7 @@ struct ToolFolder : ToolProfile {
 TEST_F(ToolFolder, ANewToolReplacesTheOldOneWhole) {
     put_file(tool_folder / "old.txt", "old");
     put_file(tool_folder.parent_path() / ".codex-zh-cn-0.1.10-zarv17-staging/left.txt", "left");
-    auto files = tool_files();
+    auto files = tool_files("runtime");
     files.front().name = "./runtime\\node.exe";
     files.insert(files.end(), {{"./"}, {"empty/"}, {"a/../b.txt", "b"}});
     must(install(files));
@@ -27,7 +27,7 @@ TEST_F(ToolFolder, ABadPackLeavesTheInstalledToolAsItWas) {
     put_tool();
     put_file(tool_folder / "mine.txt", "mine");
     for (const auto* name : {"../x", "a/../../x", "/x", "\\\\host\\x", "C:x", "C:/../x", "x:stream", "nul"}) {
-        auto files = tool_files();
+        auto files = tool_files("runtime");
         files.push_back({name, "x"});
         EXPECT_EQ(error_of(install(files)), "汉化工具包包含不安全路径，已停止安装。") << name;
     }
@@ -41,7 +41,7 @@ TEST_F(ToolFolder, ABadPackLeavesTheInstalledToolAsItWas) {
         {{"resources/release.json", "{}", 0, 1}, "解压汉化工具失败："},
     };
     for (const auto& [release, message] : flaws) {
-        auto files = tool_files();
+        auto files = tool_files("runtime");
         files[1] = release;
         EXPECT_THAT(error_of(install(files)), StartsWith(message));
     }

@@ -45,6 +45,20 @@ TEST_F(ToolRuns, LinesAreReportedAsTheyCome) {
                                       "applying null [progress] \uFFFD", "applying null [error] 末"));
 }
 
+TEST_F(ToolRuns, ADiagnosticIsNeitherProgressNorAllThatAFailureSays) {
+    const auto record = diagnostic_line("restore");
+    const auto lines = record + " " + record + "[step 1/8] 一 " + record + "[info] [zarv-diagnostic] {\"vers\n";
+    tool.when("--log-file", {logs(lines + "[zarv-exit] 0\n")})
+        .always({step::prints(lines), step::complains(record), step::exits(4)});
+
+    const auto failed = run_localization_tool(job(ToolMode::uninstall));
+    EXPECT_EQ(shown(failed), "Codex 汉化工具退出码：4");
+    EXPECT_EQ(parse_tool_diagnostic(error_of(failed)).value().step, "restore");
+    must(run_localization_tool_elevated(job(ToolMode::uninstall), {.interval = 10ms}));
+    EXPECT_THAT(progress,
+                ElementsAre("restoring 72 [step 1/8] 一", StartsWith("restoring 60"), "restoring 72 [step 1/8] 一"));
+}
+
 TEST_F(ToolRuns, TheJournalRemembersTheLauncherBeforeTheFirstPatch) {
     auto expected = committed_journal(source);
     for (const auto* patched : {"once", "twice"}) {
@@ -76,8 +90,7 @@ TEST_F(ToolRuns, AFailureThatCannotBeUndoneLeavesTheJournalOpen) {
     tool.when("uninstall", {step::complains("a\r\nb"), step::exits(1)})
         .always({step::complains("\n \n"), step::exits(2)});
     const auto result = run_localization_tool(job());
-    EXPECT_THAT(shown(result), StartsWith("Codex 汉化工具退出码：2；恢复汉化前状态失败："));
-    EXPECT_THAT(shown(result), EndsWith("a；b；已保留事务记录"));
+    EXPECT_EQ(shown(result), "Codex 汉化工具退出码：2；恢复汉化前状态失败：a；b；已保留事务记录");
     const auto diagnostic = parse_tool_diagnostic(error_of(result)).value();
     EXPECT_EQ(diagnostic.rollback, "failed");
     EXPECT_EQ(diagnostic.exit_code, 2);

@@ -39,6 +39,11 @@ TEST(Diagnostic, StrippingLeavesTheMessageAndStopsAtWhatIsNotJson) {
     EXPECT_EQ(strip_diagnostic_markers(unfinished + " ；"), unfinished);
 }
 
+TEST(Diagnostic, TheUserSeesNotEvenABrokenRecord) {
+    const auto broken = marked({}).substr(0, 30);
+    EXPECT_EQ(without_diagnostics(broken + "；一" + broken + "\n二" + marked({}) + "；" + broken), "一\n二");
+}
+
 TEST(Classification, GoesByKeywordAndThenByStep) {
     const std::array<const char*, 3> cases[] = {
         {"tool_start", "拒绝访问，已取消", "uac_cancelled"},
