@@ -15,6 +15,17 @@ namespace helmwise {
 template <class T = void, class E = std::string>
 struct [[nodiscard]] Result : std::expected<T, E> {
     using std::expected<T, E>::expected;
+
+    /// To a plainer error. Where the value is a bool, `std::expected` would take "it succeeded" for the value.
+    template <std::convertible_to<E> Other>
+        requires(!std::is_void_v<T> && !std::same_as<Other, E>)
+    Result(Result<T, Other> other)
+        : Result(other ? Result(std::in_place, *std::move(other)) : Result(std::unexpect, std::move(other).error())) {}
+
+    /// For the same reason, nothing else becomes a result of bool.
+    template <class Value, class Other>
+        requires(std::same_as<T, bool> && !std::same_as<Value, bool>)
+    Result(Result<Value, Other>) = delete;
 };
 
 /// Base of the errors that tell their caller more than a message. They decay to it on the way up.
@@ -35,15 +46,10 @@ template <class... Args>
 template <class T, class E, class... Args>
 Result<T> explain(Result<T, E> result, fmt::format_string<const Args&..., const std::string&> sentence,
                   const Args&... args) {
-    if (!result) {
-        const std::string cause = std::move(result).error();
-        return std::unexpected(fmt::format(sentence, args..., cause));
-    }
-    // Not the result as a whole: one that holds a bool would convert to whether it succeeded.
-    if constexpr (std::is_void_v<T>)
-        return {};
-    else
-        return *std::move(result);
+    if (result)
+        return result;
+    const std::string cause = std::move(result).error();
+    return std::unexpected(fmt::format(sentence, args..., cause));
 }
 
 } // namespace helmwise
