@@ -28,6 +28,11 @@ private:
 
 PathLocks& PATH_LOCKS = immortal<PathLocks>();
 
+bool is_link_to_file(const Path& path) {
+    const auto info = platform::link_info(path);
+    return info && info->type == platform::FileType::link && platform::is_file(path);
+}
+
 IoResult<> fill_and_close(File file, std::string_view content) {
     TRY(file.write(content));
     return file.flush_to_disk();
@@ -66,6 +71,8 @@ bool file_starts_with_bom(const Path& path) {
 IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (!path.has_parent_path() || !path.has_relative_path())
         return io_failure("落盘路径没有父目录");
+    if (is_link_to_file(path))
+        return replace_file_atomically(TRY(platform::canonical_path(path)), content);
     TRY(platform::create_folders(path.parent_path()));
 
     const auto temporary = sibling_temp_path(path.parent_path(), path, "tmp");

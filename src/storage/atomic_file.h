@@ -21,7 +21,8 @@ Path sibling_temp_path(const Path& folder, const Path& path, std::string_view ki
 IoResult<std::optional<std::string>> read_file_if_present(const Path& path);
 bool file_starts_with_bom(const Path& path);
 
-/// For a caller that holds the path's lock. Creates missing folders.
+/// For a caller that holds the path's lock. Creates missing folders. A link stays a link, and the file that it
+/// leads to is replaced.
 IoResult<> replace_file_atomically(const Path& path, std::string_view content);
 IoResult<> write_file_atomic(const Path& path, std::string_view content);
 /// First copies what the file held, if anything, to its ".bak". A failed copy does not stop the write.

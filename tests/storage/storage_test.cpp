@@ -41,6 +41,16 @@ TEST_F(Storage, FindsTheUsersFolders) {
     EXPECT_EQ(error_of(local_app_data_dir()), "没有找到当前用户的 LocalAppData 目录。");
 }
 
+TEST_F(Storage, ALinkedFileIsWrittenWhereItLies) {
+    if (on_windows)
+        GTEST_SKIP() << "Wine cannot make links";
+    put_file(home / "dotfiles" / "config", "old");
+    std::filesystem::create_symlink("dotfiles/config", home / "config");
+    must(write_file_atomic(home / "config", "new"));
+    EXPECT_EQ(content_of(home / "dotfiles" / "config"), "new");
+    EXPECT_EQ(must(platform::link_info(home / "config")).type, platform::FileType::link);
+}
+
 TEST_F(Storage, ASaveKeepsThePreviousContentPrivately) {
     must(save_json_store(store, Note{"一"}));
     EXPECT_THAT(names_in(own_data), ElementsAre("note.json"));
