@@ -73,9 +73,9 @@ private:
     bool last_line_open_;
 };
 
-std::string set_aside(const TomlStatement& statement) {
-    const std::string mark(statement.in_table ? saved_table_mark : saved_key_mark);
-    return mark + replace_all(statement.text.substr(0, statement.text.size() - 1), "\n", "\n" + mark) + "\n";
+std::string commented_out(const TomlStatement& statement, std::string_view mark) {
+    const auto lines = statement.text.substr(0, statement.text.size() - 1);
+    return fmt::format("{}{}\n", mark, replace_all(lines, "\n", fmt::format("\n{}", mark)));
 }
 
 /// The statements that were set aside in the run of marked comments at the front, which is consumed.
@@ -86,8 +86,9 @@ Statements take_saved_keys(std::span<const TomlStatement>& rest) {
     return split_toml_statements(text);
 }
 
-/// A key that has been given a value meanwhile keeps that value, and its old one stays a comment. A key that Codex
-/// has since put a table in front of moves up, or it would become that table's.
+/// A key that has been given a value meanwhile keeps that value, and its old one becomes a plain comment: a mark
+/// left behind would make the user's later settings look like ours. A key that Codex has since put a table in front
+/// of moves up, or it would become that table's.
 std::string bring_back_saved(const Statements& statements) {
     std::set<Name> assigned;
     for (const auto& statement : statements)
@@ -103,7 +104,7 @@ std::string bring_back_saved(const Statements& statements) {
                 if (assigned.insert(saved.name).second)
                     top_level += saved.text;
                 else
-                    here += set_aside(saved);
+                    here += commented_out(saved, "# ");
             }
             continue;
         }
@@ -157,7 +158,7 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
 
     for (auto& statement : statements)
         if (selects_model(statement) || defines_our_provider(statement))
-            statement.text = set_aside(statement);
+            statement.text = commented_out(statement, statement.in_table ? saved_table_mark : saved_key_mark);
 
     // Our block stands at the top and opens no table, so it can capture nothing. Only a bare [model_providers]
     // forbids dotted keys before it; then the provider becomes the last table of the file.

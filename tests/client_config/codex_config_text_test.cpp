@@ -74,8 +74,13 @@ TEST(CodexConfigText, WhatCodexWroteBetweenTheMarkersSurvivesClearing) {
 TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
     const auto config = replace_all(connected("model_provider = \"old\"\n"), "= \"zarv_route\"", "= \"new\"");
     const auto cleared = must(without_codex_gateway(config));
-    EXPECT_EQ(cleared, "model = \"ours\"\nmodel_provider = \"new\"\n# zarv-saved: model_provider = \"old\"\n");
+    EXPECT_EQ(cleared, "model = \"ours\"\nmodel_provider = \"new\"\n# model_provider = \"old\"\n");
     EXPECT_EQ(must(without_codex_gateway(connected(cleared))), cleared);
+
+    // From here on the model is the user's, whatever becomes of that provider.
+    const auto theirs = replace_all(cleared, "model_provider = \"new\"\n", "");
+    EXPECT_EQ(must(without_codex_gateway(theirs)), theirs);
+    EXPECT_EQ(must(without_codex_gateway(connected(theirs))), theirs);
 }
 
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
