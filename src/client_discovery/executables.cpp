@@ -25,7 +25,6 @@ std::vector<Path> claude_desktop_candidates() {
     return candidates;
 }
 
-/// A folder that is not known gives no candidate: one below the working folder could be anybody's file.
 std::vector<Path> claude_code_candidates() {
     std::vector<Path> candidates;
     if (const auto home = user_home_dir())
@@ -33,6 +32,20 @@ std::vector<Path> claude_code_candidates() {
     if (const auto app_data = platform::environment_path("APPDATA"))
         candidates.push_back(*app_data / "npm" / "claude.cmd");
     return candidates;
+}
+
+std::vector<Path> usual_places(ClientKind kind, const Path& local_app_data) {
+    const auto programs = local_app_data / "Programs";
+    switch (kind) {
+    case ClientKind::codex:
+        return {programs / "Codex" / "ChatGPT.exe", programs / "Codex" / "Codex.exe",
+                R"(C:\Program Files\Codex\ChatGPT.exe)", R"(C:\Program Files\Codex\Codex.exe)"};
+    case ClientKind::workbuddy:
+        return {programs / "WorkBuddy" / "WorkBuddy.exe", R"(C:\Program Files\WorkBuddy\WorkBuddy.exe)"};
+    case ClientKind::claude: return claude_desktop_candidates();
+    case ClientKind::claude_code: return claude_code_candidates();
+    }
+    std::unreachable();
 }
 
 bool is_launcher_of(ClientKind kind, std::string_view file_name) {
@@ -57,17 +70,10 @@ std::optional<Path> executable_of_package(std::string_view name_pattern, ClientK
 } // namespace
 
 std::vector<Path> client_executable_candidates(ClientKind kind, const Path& local_app_data) {
-    const auto programs = local_app_data / "Programs";
-    switch (kind) {
-    case ClientKind::codex:
-        return {programs / "Codex" / "ChatGPT.exe", programs / "Codex" / "Codex.exe",
-                R"(C:\Program Files\Codex\ChatGPT.exe)", R"(C:\Program Files\Codex\Codex.exe)"};
-    case ClientKind::workbuddy:
-        return {programs / "WorkBuddy" / "WorkBuddy.exe", R"(C:\Program Files\WorkBuddy\WorkBuddy.exe)"};
-    case ClientKind::claude: return claude_desktop_candidates();
-    case ClientKind::claude_code: return claude_code_candidates();
-    }
-    std::unreachable();
+    auto candidates = usual_places(kind, local_app_data);
+    // An empty variable gives a path below the working folder, which could be anybody's file.
+    std::erase_if(candidates, [](const Path& path) { return !path.has_root_directory(); });
+    return candidates;
 }
 
 std::optional<Path> find_package_executable(ClientKind kind) {

@@ -90,18 +90,29 @@ Result<LaunchPlan> plan_launch(ClientKind kind, const LaunchTarget& target) {
     return fail("没有找到 {} 的可执行文件，请从开始菜单手动启动。", display_name(kind));
 }
 
+/// The saved connection is that of whichever client was connected last. Another gateway's key must never reach
+/// Codex's gateway, and a key for other models must not take the place of one that works.
+bool suits_codex(const ServiceDevovurion& saved, const ConfiguredGateway& gateway, bool has_own_key) {
+    return replace_default_project_ids(gateway.api_base) == saved.api_base &&
+           (!has_own_key || std::ranges::count(saved.models, gateway.model) > 0);
+}
+
 /// Brings the user variable in line with Codex's configuration, and says which key Codex itself is to get.
+/// The variable may be the only copy of its key, so it is deleted only when Codex is known not to be connected.
 Result<std::optional<std::string>> prepare_codex_key(AppState& state, const ClientConfigAdapter& adapter) {
     const auto saved = load_saved_connection_for_client().value_or(std::nullopt);
-    const auto gateway = adapter.read_config_state().value_or(std::nullopt);
-    // Another client has since been connected to another gateway, whose key Codex's gateway must never see.
-    // The variable still holds the one that was written with Codex's configuration.
-    if (saved && gateway && replace_default_project_ids(gateway->api_base) != saved->api_base)
-        return read_api_key_env();
+    const auto gateway = adapter.read_config_state();
+    if (gateway && !*gateway) {
+        TRY(write_api_key_env(std::nullopt));
+        const auto connection = saved ? saved : TRY(state.applied_connection.get());
+        return connection ? std::optional(connection->api_key) : std::nullopt;
+    }
 
-    TRY(write_api_key_env(saved && gateway ? std::optional(saved->api_key) : std::nullopt));
-    const auto connection = saved ? saved : TRY(state.applied_connection.get());
-    return connection ? std::optional(connection->api_key) : std::nullopt;
+    auto own_key = TRY(read_api_key_env());
+    if (!gateway || !saved || !suits_codex(*saved, **gateway, own_key.has_value()))
+        return own_key;
+    TRY(write_api_key_env(saved->api_key));
+    return saved->api_key;
 }
 
 /// A client that dies at once has not been started.

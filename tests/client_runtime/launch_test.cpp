@@ -29,6 +29,34 @@ TEST_F(Clients, CodexIsLaunchedWithItsKeyReplacedAndStopped) {
     EXPECT_THAT(client_log(), EndsWith("Z stop(Codex) 成功\n"));
 }
 
+TEST_F(Clients, LaunchingNeverCostsAConnectedCodexItsKey) {
+    put_managed_codex();
+    const auto key_after_launch = [&] {
+        must(call("launch_client", "codex"));
+        return key_variable();
+    };
+    must(connect("codex"));
+
+    auto for_other_models = connection_to("https://gw.example/v1", "sk-other");
+    for_other_models.set("models", Json::Array{"other"});
+    for_other_models.set("model", "other");
+    must(connect("workbuddy", for_other_models));
+    EXPECT_EQ(key_after_launch(), "sk-secret");
+
+    must(connect("workbuddy", connection_to("https://gw.example/v1", "sk-renewed")));
+    EXPECT_EQ(key_after_launch(), "sk-renewed");
+
+    must(platform::remove_file(own_data / "service-profile.json"));
+    EXPECT_EQ(key_after_launch(), "sk-renewed");
+    put_file(codex_config, content_of(codex_config) + "a slip of the hand");
+    EXPECT_EQ(key_after_launch(), "sk-renewed");
+}
+
+TEST_F(Clients, NoProgramIsLookedForBelowTheWorkingFolder) {
+    for (const auto& candidate : client_executable_candidates(ClientKind::codex, ""))
+        EXPECT_TRUE(candidate.is_absolute()) << candidate;
+}
+
 TEST_F(Clients, ACodexThatIsNotConnectedLosesTheVariable) {
     put_managed_codex();
     must(write_api_key_env("stale"));
