@@ -2,6 +2,7 @@
 #include "kit/server.h"
 #include "net/download.h"
 #include "net/proxy.h"
+#include "platform/random.h"
 
 namespace helmwise::test {
 namespace {
@@ -124,7 +125,7 @@ TEST(Proxy, ReadsInternetSettings) {
 }
 
 TEST_F(Http, ADownloadIsHashedAsItArrives) {
-    const std::string body(3'000'000, 'x');
+    const auto body = must(platform::random_bytes(7'000'000));
     const auto download = [&](Reply::Fault fault) {
         server.expect("GET /", {.body = body, .fault = fault});
         auto response = must(send({.url = "https://a.example/"}));
