@@ -149,7 +149,7 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
         .claude_code_configured = code->read_config_state().value_or(std::nullopt).has_value(),
         .claude_code_config_path = code->adapter_paths().config_path,
     };
-    if (const auto gateway = TRY(desktop->read_config_state())) {
+    if (const auto gateway = desktop->read_config_state().value_or(std::nullopt)) {
         status.configured = true;
         status.api_base = gateway->api_base;
         status.model = gateway->model;

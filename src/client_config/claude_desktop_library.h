@@ -25,6 +25,7 @@ struct ClaudeDesktopStatus {
     }
 };
 
+/// A client whose files cannot be read counts as not configured, so that it does not hide the other's state.
 Result<ClaudeDesktopStatus> claude_desktop_status();
 /// Also saves the connection.
 Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input);

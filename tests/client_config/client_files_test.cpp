@@ -45,6 +45,7 @@ TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
     EXPECT_EQ(env["ANTHROPIC_AUTH_TOKEN"], "sk-secret");
     EXPECT_EQ(env["ANTHROPIC_MODEL"], "large");
     EXPECT_EQ(env["ANTHROPIC_API_KEY"], nullptr);
+    put_file(claude_library / "_meta.json", "{ broken");
     EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], true);
 
     must(commands.call("clear_client_config", client("claude-code")));
