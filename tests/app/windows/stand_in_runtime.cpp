@@ -34,6 +34,8 @@ struct Object {
 };
 
 Path folder;
+/// Runs from the first navigation until the view is closed, after which no handler may be called.
+UINT_PTR order_timer;
 /// Of the event being raised.
 std::string event_url, event_text;
 /// By the slot that added them.
@@ -116,11 +118,14 @@ void build_objects() {
         .on(6, [](Self, RECT bounds) { return note("bounds {}x{}", bounds.right, bounds.bottom); })
         .on(12, [](Self, int) { return S_OK; })
         .on(23, [](Self) { return S_OK; })
-        .on(24, [](Self) { return note("closed"); })
+        .on(24, [](Self) { return KillTimer(nullptr, order_timer), note("closed"); })
         .on(25, [](Self, Self* result) { return *result = &view, S_OK; });
     view.on(3, [](Self, Self* result) { return *result = &settings, S_OK; })
         .on(5,
-            [](Self, LPCWSTR url) { return SetTimer(nullptr, 0, 10, follow_order), note("load {}", from_wide(url)); })
+            [](Self, LPCWSTR url) {
+                order_timer = SetTimer(nullptr, 0, 10, follow_order);
+                return note("load {}", from_wide(url));
+            })
         .on(31, [](Self) { return note("reload"); })
         .on(32, [](Self, LPCWSTR json) { return note("{}", from_wide(json)); })
         .on(57, [](Self, LPCWSTR pattern, int kinds) { return note("filter {} {}", from_wide(pattern), kinds); });

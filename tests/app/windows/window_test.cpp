@@ -75,6 +75,21 @@ TEST_F(Window, ServesThePageAnswersItResizesAndCloses) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
 }
 
+TEST_F(Window, StaysOnTheScreenWhenItGrowsInACorner) {
+    open();
+    control("compact");
+    expect_log("bounds 480x240");
+    const HWND window = FindWindowW(nullptr, L"澄屿Ai-Helmwise");
+    SetWindowPos(window, nullptr, 780, 640, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    control("regular");
+    expect_log("bounds 860x620");
+
+    RECT bounds;
+    GetWindowRect(window, &bounds);
+    EXPECT_EQ(bounds.right, 1280);
+    EXPECT_EQ(bounds.bottom, 900);
+}
+
 TEST_F(Window, KeepsToItsOriginAndOutlivesTheBrowsersCrashes) {
     open();
     order("navigate http://helmwise.localhost/other");

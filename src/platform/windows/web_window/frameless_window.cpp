@@ -1,5 +1,7 @@
 #include "platform/windows/web_window/frameless_window.h"
 
+#include <shellapi.h>
+
 #include <algorithm>
 
 namespace helmwise::platform {
@@ -31,6 +33,22 @@ Result<HWND> create_window(WNDCLASSW window_class, std::string_view title, DWORD
                                         parent, nullptr, window_class.hInstance, owner);
     TRY(check(window != nullptr));
     return window;
+}
+
+MONITORINFO monitor_showing(const RECT& area) {
+    MONITORINFO monitor{.cbSize = sizeof monitor};
+    GetMonitorInfoW(MonitorFromRect(&area, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor;
+}
+
+/// Content that covers the whole screen is taken for a full-screen program's, over which no hidden taskbar comes out.
+RECT clear_of_hidden_taskbar(const RECT& area) {
+    const auto gap = [screen = monitor_showing(area).rcMonitor](UINT edge) {
+        APPBARDATA bar{.cbSize = sizeof bar, .uEdge = edge, .rc = screen};
+        return SHAppBarMessage(ABM_GETAUTOHIDEBAREX, &bar) ? 2 : 0;
+    };
+    return {area.left + gap(ABE_LEFT), area.top + gap(ABE_TOP), area.right - gap(ABE_RIGHT),
+            area.bottom - gap(ABE_BOTTOM)};
 }
 
 } // namespace
@@ -83,10 +101,10 @@ Result<> FramelessWindow::set_minimum_size(Size size) {
 }
 
 Result<> FramelessWindow::set_size(Size size) {
-    const auto [width, height] = outer_size(size);
     if (!IsIconic(window_))
-        return check(SetWindowPos(window_, nullptr, 0, 0, width, height, keep_order | SWP_NOMOVE));
+        return place({bounds().left, bounds().top}, size);
 
+    const auto [width, height] = outer_size(size);
     WINDOWPLACEMENT placement{.length = sizeof placement};
     TRY(check(GetWindowPlacement(window_, &placement)));
     RECT& restored = placement.rcNormalPosition;
@@ -105,10 +123,12 @@ void FramelessWindow::place_top_edge() {
 LRESULT FramelessWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
     case WM_NCCALCSIZE: {
-        // A maximised window overhangs the screen by its border, at the top as well.
         RECT& area = *reinterpret_cast<RECT*>(lparam);
         const int inset = border();
-        area = {area.left + inset, area.top + (is_maximized() ? inset : 0), area.right - inset, area.bottom - inset};
+        area = {area.left + inset, area.top, area.right - inset, area.bottom - inset};
+        // A maximised window overhangs the screen by its border, at the top as well.
+        if (is_maximized())
+            area = clear_of_hidden_taskbar({area.left, area.top + inset, area.right, area.bottom});
         return 0;
     }
     case WM_GETMINMAXINFO: reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = outer_size(minimum_size_); return 0;
@@ -132,6 +152,12 @@ LRESULT FramelessWindow::window_procedure(HWND window, UINT message, WPARAM wpar
     return self ? self->handle_message(message, wparam, lparam) : DefWindowProcW(window, message, wparam, lparam);
 }
 
+RECT FramelessWindow::bounds() const {
+    RECT outer{};
+    GetWindowRect(window_, &outer);
+    return outer;
+}
+
 int FramelessWindow::border() const {
     const UINT dpi = GetDpiForWindow(window_);
     return GetSystemMetricsForDpi(SM_CXSIZEFRAME, dpi) + GetSystemMetricsForDpi(SM_CXPADDEDBORDER, dpi);
@@ -145,13 +171,18 @@ POINT FramelessWindow::outer_size(Size content) const {
 }
 
 Result<> FramelessWindow::center(Size content) {
-    MONITORINFO monitor{.cbSize = sizeof monitor};
-    TRY(check(GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTOPRIMARY), &monitor)));
-    const auto [left, top, right, bottom] = monitor.rcWork;
+    const auto [left, top, right, bottom] = monitor_showing(bounds()).rcWork;
+    const auto [width, height] = outer_size(content);
+    return place({(left + right - width) / 2, (top + bottom - height) / 2}, content);
+}
+
+Result<> FramelessWindow::place(POINT corner, Size content) {
+    const auto [left, top, right, bottom] = monitor_showing(bounds()).rcWork;
     const auto [width, height] = outer_size(content);
     // On a screen that is too low, the title bar is what has to stay in reach.
-    return check(SetWindowPos(window_, nullptr, (left + right - width) / 2, std::max(top, (top + bottom - height) / 2),
-                              width, height, keep_order | SWP_FRAMECHANGED));
+    const LONG x = std::max(left, std::min(corner.x, right - width));
+    const LONG y = std::max(top, std::min(corner.y, bottom - height));
+    return check(SetWindowPos(window_, nullptr, x, y, width, height, keep_order | SWP_FRAMECHANGED));
 }
 
 } // namespace helmwise::platform

@@ -29,9 +29,12 @@ protected:
 private:
     static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
 
+    RECT bounds() const;
     int border() const;
     POINT outer_size(Size content) const;
     Result<> center(Size content);
+    /// As near to that upper left corner as keeps the window on its screen.
+    Result<> place(POINT corner, Size content);
 
     HWND window_ = nullptr;
     HWND top_edge_ = nullptr;
