@@ -57,7 +57,7 @@ export function App() {
           <Notice failed message={frame.failure} onDismiss={frame.dismiss} />
         </aside>
       )}
-      <UpdateBanner />
+      <UpdateBanner blocked={Object.values(clients).some(({ task }) => task.busy)} />
       {frame.size === "compact" ? (
         <CompactView clients={clients} client={client} onPick={go} onConnect={connect} />
       ) : (

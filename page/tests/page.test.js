@@ -64,7 +64,7 @@ describe("the page", () => {
       await user.click("连接网关");
       assert.match(await page.getByLabel("网关地址").inputValue(), /^https:\/\/.+\/v1$/);
       assert.equal(await page.getByLabel("调用 Key").getAttribute("type"), "password");
-      await user.fill({ "调用 Key": key, 模型: "alpha, beta" });
+      await user.fill({ "调用 Key": key, 模型: "alpha beta, gamma" });
       await page.getByLabel("beta").check();
       await user.button("预览修改").dblclick({ delay: 150 });
       await user.sees(profile.path(codexConfig));
@@ -327,6 +327,27 @@ describe("the page", () => {
       delete user.answers.detect_clients;
       await user.click("重试");
       await user.sees("未安装");
+    },
+  });
+
+  flow("lets neither a reload nor the program's update cut into an install", {
+    prepare({ answers }) {
+      answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: null });
+      answers.install_or_update_codex = () => new Promise(() => {});
+    },
+    async run(user) {
+      await user.click("一键安装");
+      await user.page.getByRole("button", { name: "立即更新", disabled: true }).waitFor();
+      const reachesBrowser = (type, init) =>
+        user.page.evaluate(
+          ([type, init]) =>
+            document.body.dispatchEvent(new KeyboardEvent(type, { ...init, bubbles: true, cancelable: true })),
+          [type, init],
+        );
+      assert.ok(!(await reachesBrowser("contextmenu")));
+      assert.ok(!(await reachesBrowser("keydown", { key: "F5" })));
+      assert.ok(!(await reachesBrowser("keydown", { code: "KeyR", ctrlKey: true })));
+      assert.ok(await reachesBrowser("keydown", { code: "KeyV", ctrlKey: true }));
     },
   });
 

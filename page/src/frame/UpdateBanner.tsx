@@ -3,7 +3,8 @@ import { Notice } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
 import { useUpdate } from "../state/update";
 
-export function UpdateBanner() {
+/** The update ends the program at once, so it is `blocked` while a client is being worked on. */
+export function UpdateBanner({ blocked }: { blocked: boolean }) {
   const { update, install, dismiss } = useUpdate();
   if (!update) return null;
 
@@ -31,7 +32,7 @@ export function UpdateBanner() {
       <Button look="quiet" onClick={dismiss}>
         稍后
       </Button>
-      <Button look="primary" onClick={install}>
+      <Button look="primary" blocked={blocked} onClick={install}>
         {failed ? "重试" : "立即更新"}
       </Button>
     </aside>

@@ -1,3 +1,4 @@
+import { useLayoutEffect, useRef } from "preact/hooks";
 import type { Connection } from "../commands";
 import { Field } from "../controls/Field";
 import { defaultGateway } from "../state/connecting";
@@ -11,7 +12,8 @@ export function draftOf(saved: Connection | null): Draft {
 }
 
 function modelsOf(draft: Draft) {
-  const models = [...new Set(draft.models.split(/[,，、]/).map((name) => name.trim()))].filter(Boolean);
+  // A list that is pasted with a name on each line arrives with spaces between them.
+  const models = [...new Set(draft.models.split(/[\s,，、;；]/))].filter(Boolean);
   return { models, model: models.includes(draft.model) ? draft.model : models[0] };
 }
 
@@ -29,8 +31,11 @@ export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: 
     onInput: (value: string) => onChange({ ...draft, [name]: value }),
   });
 
+  const card = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => [...card.current!.querySelectorAll("input")].find(({ value }) => !value)?.focus(), []);
+
   return (
-    <div class="card fields">
+    <div ref={card} class="card fields">
       <Field label="网关地址" placeholder={defaultGateway} {...bind("apiBase")} />
       <Field label="调用 Key" hint="保存在本机，下次自动填入" secret {...bind("apiKey")} />
       <Field label="模型" hint="多个模型用逗号分隔" {...bind("models")} />
