@@ -106,6 +106,7 @@ TEST_F(Window, KeepsToItsOriginAndOutlivesTheBrowsersCrashes) {
     expect_log("reload");
     order("crash 0");
     expect_log("closed\nstarted as loader");
+    expect_log("bounds 860x620");
     call("plugin:app|version");
     expect_log("0.1.205");
 }
