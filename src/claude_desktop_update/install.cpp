@@ -40,7 +40,7 @@ std::string hand_over_to_user(TemporaryPath& package, std::string_view package_e
 
 Result<> install_newest_release(const ClientInstallChannel& progress) {
     progress.send({.stage = preparing, .detail = "正在获取 Claude Desktop 最新版本信息…"});
-    const auto release = read_claude_desktop_release(fetch_claude_desktop_manifest().value_or(Json()));
+    const auto release = read_claude_desktop_release(fetch_claude_desktop_manifest());
     const auto version_suffix = release.version ? " v" + *release.version : "";
 
     TemporaryPath package(new_package_path());

@@ -15,14 +15,9 @@ using platform::File;
 constexpr int script_failed = 1;
 constexpr int elevation_failed = 9;
 
-std::string add_package_statement(const Path& package) {
-    return fmt::format("Add-AppxPackage -Path {} -ForceApplicationShutdown -ErrorAction Stop",
-                       quote_for_powershell(to_text(package)));
-}
-
 bool install_as_user(const Path& package) {
     const auto script = fmt::format("$ErrorActionPreference='Stop'; try {{ {}; exit 0 }} catch {{ exit 1 }}",
-                                    add_package_statement(package));
+                                    add_appx_package_statement(package));
     const auto run = run_process_with_timeout(powershell_task(script), 900s);
     return run && run->exit_code == 0;
 }
@@ -43,7 +38,7 @@ std::string elevated_script(const Path& package, const Path& log) {
                        "exit 1\n"
                        "}}\r\n",
                        utf8_bom, powershell_utf8_output, quote_for_powershell(to_text(log)),
-                       add_package_statement(package));
+                       add_appx_package_statement(package));
 }
 
 /// Never into a file that is already there: whoever made that one could change what runs elevated.

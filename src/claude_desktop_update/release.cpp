@@ -23,14 +23,12 @@ std::string claude_desktop_package_url() {
     return settings::claude_desktop_mirror_origin() + "/latest/win-x64";
 }
 
-std::optional<Json> fetch_claude_desktop_manifest() {
-    auto manifest = fetch_json(settings::claude_desktop_mirror_origin() + "/latest/manifest",
-                               {.total_limit = 15s,
-                                .redirects = HttpOptions::Redirects::https_only,
-                                .default_proxy = HttpOptions::DefaultProxy::none});
-    if (!manifest)
-        return std::nullopt;
-    return *std::move(manifest);
+Json fetch_claude_desktop_manifest() {
+    return fetch_json(settings::claude_desktop_mirror_origin() + "/latest/manifest",
+                      {.total_limit = 15s,
+                       .redirects = HttpOptions::Redirects::https_only,
+                       .default_proxy = HttpOptions::DefaultProxy::none})
+        .value_or(Json());
 }
 
 ClaudeDesktopRelease read_claude_desktop_release(const Json& manifest) {

@@ -19,7 +19,8 @@ struct ClaudeDesktopRelease {
 /// The package always comes from here, whatever address the manifest names.
 std::string claude_desktop_package_url();
 
-std::optional<Json> fetch_claude_desktop_manifest();
+/// Null when there is none to be had.
+Json fetch_claude_desktop_manifest();
 /// Size and digest count only when both are well-formed and describe a package on a trusted host.
 ClaudeDesktopRelease read_claude_desktop_release(const Json& manifest);
 

@@ -1,6 +1,5 @@
 #include "claude_portable/install.h"
 
-#include "base/relative_path.h"
 #include "base/text.h"
 #include "claude_portable/location.h"
 #include "net/download.h"
@@ -12,32 +11,20 @@
 namespace helmwise {
 namespace {
 
-Path staging_folder_of(Path root, ProcessId process) {
-    return root += fmt::format(".partial-{}", process);
+std::string staging_prefix(const Path& root) {
+    return fmt::format("{}.partial-", root.filename());
 }
 
 /// The backup's name has no process id in it, so that the next run finds it.
 FolderSwap swap_for(const Path& root) {
-    return {root, staging_folder_of(root, platform::current_process_id()), Path(root) += ".backup"};
+    return {.folder = root,
+            .staged = root.parent_path() / fmt::format("{}{}", staging_prefix(root), platform::current_process_id()),
+            .backup = Path(root) += ".backup"};
 }
-
-/// Another instance of the program may be unpacking right now.
-bool is_abandoned_staging_folder(const Path& folder, const Path& root) {
-    const auto owner = parse_integer<ProcessId>(split(to_text(folder.filename()), "-").back());
-    if (!owner || folder != staging_folder_of(root, *owner))
-        return false;
-    return *owner == platform::current_process_id() ||
-           std::ranges::count(platform::running_processes(), *owner, &platform::RunningProcess::id) == 0;
-}
-
-struct WantedEntry {
-    ZipEntry entry;
-    RelativePath path;
-};
 
 /// An entry with an unsafe name is left out, like any other that is not wanted.
-Result<std::vector<WantedEntry>> wanted_entries(const ZipArchive& archive) {
-    std::vector<WantedEntry> wanted;
+Result<std::vector<PlacedEntry>> wanted_entries(const ZipArchive& archive) {
+    std::vector<PlacedEntry> wanted;
     for (const auto& entry : TRY(explain(archive.entries(), "读取安装包失败：{}")))
         if (const auto path = RelativePath::parse(entry.name); path && is_portable_package_entry(entry.name))
             wanted.push_back({entry, *path});
@@ -56,12 +43,8 @@ Result<> unpack_package(const Path& package, const Path& folder, const UnpackLis
     std::uint64_t done = 0;
     const auto count = [&](std::string_view block) { on_progress(done += block.size(), total); };
     const UnpackMessages messages{"创建目录失败：{}", "写入 {1} 失败：{0}", "解压失败：{}", "写入失败：{}"};
-    for (const auto& [entry, path] : wanted) {
-        if (entry.has_folder_name())
-            TRY(explain(platform::create_folders(path.below(folder)), messages.folder_failed));
-        else
-            TRY(archive.unpack(entry, path.below(folder), messages, count));
-    }
+    for (const auto& [entry, path] : wanted)
+        TRY(archive.unpack(entry, path.below(folder), messages, count));
     return {};
 }
 
@@ -99,9 +82,7 @@ void recover_portable_claude() {
     if (!root)
         return;
     std::ignore = swap_for(*root).restore_backup();
-    for (const auto& sibling : platform::list_folder(root->parent_path()).value_or(std::vector<Path>{}))
-        if (is_abandoned_staging_folder(sibling, *root))
-            std::ignore = platform::remove_tree(sibling);
+    remove_abandoned_folders(root->parent_path(), staging_prefix(*root));
 }
 
 bool is_portable_package_entry(std::string_view name) {

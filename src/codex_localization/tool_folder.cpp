@@ -93,13 +93,8 @@ Result<> unpack_tool(const Path& language_pack, const Path& staging) {
 
     auto file = TRY(explain(platform::File::open(language_pack, platform::File::Mode::read), "打开汉化工具包失败：{}"));
     auto archive = TRY(explain(ZipArchive::open(std::move(file)), "读取汉化工具包失败：{}"));
-    for (const auto& entry : TRY(explain(archive.entries(), "读取汉化工具文件失败：{}"))) {
-        const auto target = TRY(place_of_entry(entry.name, staging));
-        if (entry.has_folder_name())
-            TRY(explain(platform::create_folders(target), messages.folder_failed));
-        else
-            TRY(archive.unpack(entry, target, messages));
-    }
+    for (const auto& entry : TRY(explain(archive.entries(), "读取汉化工具文件失败：{}")))
+        TRY(archive.unpack(entry, TRY(place_of_entry(entry.name, staging)), messages));
     return {};
 }
 

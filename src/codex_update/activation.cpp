@@ -9,11 +9,12 @@
 namespace helmwise {
 namespace {
 
+constexpr std::string_view stage_prefix = ".Codex-stage-";
 constexpr std::string_view backup_prefix = ".Codex-backup-";
 
 FolderSwap managed_swap(const Path& root, std::string_view suffix) {
     return {.folder = root,
-            .staged = root.parent_path() / to_path(fmt::format(".Codex-stage-{}", suffix)),
+            .staged = root.parent_path() / to_path(fmt::format("{}{}", stage_prefix, suffix)),
             .backup = root.parent_path() / to_path(fmt::format("{}{}", backup_prefix, suffix))};
 }
 
@@ -90,25 +91,21 @@ Result<ManagedActivation> commit_managed_codex_install(const FolderSwap& swap, c
         const auto warning = fmt::format("新版本健康检查成功，但旧版备份清理失败，将延迟清理：{}", discarded.error());
         std::fputs((warning + '\n').c_str(), stderr);
         activation->warnings.push_back(warning);
+    } else {
+        // With a copy that is known to start, what earlier installs had to leave is of no more use.
+        remove_abandoned_folders(swap.folder.parent_path(), backup_prefix);
     }
     return activation;
 }
 
 void recover_interrupted_activation() {
     const auto root = managed_codex_root();
-    if (!root || platform::path_exists(*root))
+    if (!root)
         return;
-    for (const auto& backup : platform::list_folder(root->parent_path()).value_or(std::vector<Path>())) {
-        const auto name = to_text(backup.filename());
-        if (!name.starts_with(backup_prefix))
-            continue;
-        // A backup without its stage is what a finished install failed to remove, and may be half gone.
-        const auto swap = managed_swap(*root, name.substr(backup_prefix.size()));
-        if (platform::path_exists(swap.staged) && swap.restore_backup()) {
-            std::ignore = platform::remove_tree(swap.staged);
-            return;
-        }
-    }
+    // Only the backup of a stage is sure to be whole. Any other is what a finished install failed to remove.
+    for (const auto& stage : abandoned_folders(root->parent_path(), stage_prefix))
+        if (managed_swap(*root, to_text(stage.filename()).substr(stage_prefix.size())).restore_backup())
+            std::ignore = platform::remove_tree(stage);
 }
 
 } // namespace helmwise

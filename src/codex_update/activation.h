@@ -22,7 +22,7 @@ FolderSwap new_managed_swap(const Path& root);
 Result<ManagedActivation> commit_managed_codex_install(const FolderSwap& swap, const Path& launcher_name,
                                                        Duration launch_limit);
 
-/// Puts back the copy that an install had moved aside when its process died.
+/// After an install that died: puts back the copy it had moved aside and removes what it had unpacked.
 void recover_interrupted_activation();
 
 } // namespace helmwise

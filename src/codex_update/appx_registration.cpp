@@ -1,6 +1,5 @@
 #include "codex_update/appx_registration.h"
 
-#include "base/quoting.h"
 #include "base/text.h"
 #include "codex_install/discovery.h"
 #include "process/powershell.h"
@@ -11,7 +10,7 @@ namespace {
 // Prints one line: "0|ok", or the HRESULT in eight digits, "|" and the message.
 constexpr std::string_view appx_install_script = R"ps($ErrorActionPreference = 'Stop'
 try {
-    Add-AppxPackage -Path @@PACKAGE@@ -ForceApplicationShutdown -ErrorAction Stop
+    @@INSTALL@@
     '0|ok'
 } catch {
     '{0:X8}|{1}' -f [int]$_.Exception.HResult, ($_.Exception.Message -replace '\s+', ' ')
@@ -34,7 +33,7 @@ Result<> judge_result_line(std::string_view code, std::string_view message) {
 Result<> add_appx_package(const Path& package) {
     if (!platform::is_file(package))
         return fail("找不到安装包：{}", package);
-    const auto script = replace_all(appx_install_script, "@@PACKAGE@@", quote_for_powershell(to_text(package)));
+    const auto script = replace_all(appx_install_script, "@@INSTALL@@", add_appx_package_statement(package));
     const auto command = powershell_task(fmt::format("{}\n{}", powershell_utf8_output, script));
     const auto run = TRY(run_process_with_timeout(command, 1800s));
 

@@ -13,12 +13,6 @@ constexpr std::uint64_t max_manifest_size = 4ULL << 20;
 constexpr std::uint64_t max_entry_size = 1ULL << 30;
 constexpr std::uint64_t max_unpacked_size = 3ULL << 30;
 
-struct AppEntry {
-    const ZipEntry& entry;
-    /// Within the app folder.
-    RelativePath path;
-};
-
 Result<std::string> read_manifest_text(ZipArchive& archive, const std::vector<ZipEntry>& entries) {
     const auto entry = std::ranges::find(entries, appx_manifest_name, &ZipEntry::name);
     if (entry == entries.end())
@@ -48,9 +42,10 @@ Result<RelativePath> judge_entry(const ZipEntry& entry) {
     return *path;
 }
 
-Result<std::vector<AppEntry>> select_app_entries(const std::vector<ZipEntry>& entries, const RelativePath& launcher) {
+Result<std::vector<PlacedEntry>> select_app_entries(const std::vector<ZipEntry>& entries,
+                                                    const RelativePath& launcher) {
     const auto app_prefix = launcher.components().front() + '/';
-    std::vector<AppEntry> selected;
+    std::vector<PlacedEntry> selected;
     std::set<std::string> seen;
     std::uint64_t total_size = 0;
     for (const auto& entry : entries) {
@@ -78,14 +73,8 @@ Result<CodexAppxManifest> unpack_codex_package(platform::File package, const Pat
     const auto entries = TRY(archive.entries());
     const auto manifest_text = TRY(read_manifest_text(archive, entries));
     auto manifest = TRY(parse_codex_package_manifest(manifest_text));
-    const auto app_entries = TRY(select_app_entries(entries, manifest.executable));
-
-    for (const auto& [entry, path] : app_entries) {
-        if (entry.has_folder_name())
-            TRY(platform::create_folders(path.below(folder)));
-        else
-            TRY(archive.unpack(entry, path.below(folder)));
-    }
+    for (const auto& [entry, path] : TRY(select_app_entries(entries, manifest.executable)))
+        TRY(archive.unpack(entry, path.below(folder)));
     TRY(platform::write_file(folder / appx_manifest_name, manifest_text));
     return manifest;
 }

@@ -1,8 +1,14 @@
 #include "process/powershell.h"
 
+#include "base/quoting.h"
 #include "base/text.h"
 
 namespace helmwise {
+
+std::string add_appx_package_statement(const Path& package) {
+    return fmt::format("Add-AppxPackage -Path {} -ForceApplicationShutdown -ErrorAction Stop",
+                       quote_for_powershell(to_text(package)));
+}
 
 ProcessCommand powershell_query(std::string script) {
     return {"powershell.exe",

@@ -12,6 +12,9 @@ namespace helmwise {
 inline constexpr std::string_view powershell_utf8_output =
     "[Console]::OutputEncoding = New-Object System.Text.UTF8Encoding($false)";
 
+/// The statement that has Windows install a package, closing the application if need be. It throws on a refusal.
+std::string add_appx_package_statement(const Path& package);
+
 /// A hidden PowerShell for a script that only asks.
 ProcessCommand powershell_query(std::string script);
 /// A hidden PowerShell for a script that does work, whatever the machine's execution policy.

@@ -1,8 +1,21 @@
 #include "storage/folder_swap.h"
 
+#include "base/text.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 namespace helmwise {
+namespace {
+
+bool is_abandoned(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix))
+        return false;
+    const auto owner = parse_integer<ProcessId>(split(name.substr(prefix.size()), "-").front());
+    return owner && (*owner == platform::current_process_id() ||
+                     std::ranges::count(platform::running_processes(), *owner, &platform::RunningProcess::id) == 0);
+}
+
+} // namespace
 
 Result<void, SwapError> FolderSwap::swap_in() const {
     using enum SwapError::Step;
@@ -31,6 +44,17 @@ IoResult<> FolderSwap::restore_backup() const {
 
 IoResult<> FolderSwap::discard_backup() const {
     return platform::remove_tree(backup);
+}
+
+std::vector<Path> abandoned_folders(const Path& parent, std::string_view prefix) {
+    auto folders = platform::list_folder(parent).value_or(std::vector<Path>());
+    std::erase_if(folders, [&](const Path& folder) { return !is_abandoned(to_text(folder.filename()), prefix); });
+    return folders;
+}
+
+void remove_abandoned_folders(const Path& parent, std::string_view prefix) {
+    for (const auto& folder : abandoned_folders(parent, prefix))
+        std::ignore = platform::remove_tree(folder);
 }
 
 } // namespace helmwise

@@ -4,6 +4,7 @@
 #include "platform/io_error.h"
 
 #include <optional>
+#include <vector>
 
 namespace helmwise {
 
@@ -30,5 +31,11 @@ struct FolderSwap {
     IoResult<> restore_backup() const;
     IoResult<> discard_backup() const;
 };
+
+/// The entries named "<prefix><process id>" or "<prefix><process id>-…", but for those of another process that still
+/// runs: another instance of the program may be installing. For a caller that has no such folder in use itself.
+std::vector<Path> abandoned_folders(const Path& parent, std::string_view prefix);
+/// As far as they will go.
+void remove_abandoned_folders(const Path& parent, std::string_view prefix);
 
 } // namespace helmwise

@@ -166,6 +166,8 @@ Result<std::string> ZipArchive::read(const ZipEntry& entry) {
 
 Result<> ZipArchive::unpack(const ZipEntry& entry, const Path& path, const UnpackMessages& messages,
                             const std::function<void(std::string_view)>& on_block) {
+    if (entry.has_folder_name())
+        return explain(platform::create_folders(path), messages.folder_failed);
     TRY(explain(platform::create_folders(path.parent_path()), messages.folder_failed));
     auto file = File::open(path, File::Mode::create);
     if (!file)

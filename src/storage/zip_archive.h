@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/path.h"
+#include "base/relative_path.h"
 #include "platform/files.h"
 
 #include <cstdint>
@@ -22,6 +22,12 @@ struct ZipEntry {
     Type type;
 
     bool has_folder_name() const { return name.ends_with('/') || name.ends_with('\\'); }
+};
+
+/// An entry that its caller has judged, and where it goes below the folder that is being filled.
+struct PlacedEntry {
+    ZipEntry entry;
+    RelativePath path;
 };
 
 /// Each caller has its own sentence for each step; each has one placeholder, for the cause.
@@ -48,8 +54,8 @@ public:
 
     /// For a small entry: look at its size first.
     Result<std::string> read(const ZipEntry& entry);
-    /// Creates the file, and the folders on its way. `on_block` sees each block once it is written.
-    Result<> unpack(const ZipEntry& entry, const Path& file, const UnpackMessages& messages = {},
+    /// Creates the file or folder, and the folders on its way. `on_block` sees each block once it is written.
+    Result<> unpack(const ZipEntry& entry, const Path& path, const UnpackMessages& messages = {},
                     const std::function<void(std::string_view)>& on_block = {});
 
 private:

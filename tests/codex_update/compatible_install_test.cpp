@@ -125,6 +125,7 @@ TEST_F(CompatibleInstall, RecoversFromADeathBetweenItsRenamesButRevivesNoLeftove
     EXPECT_FALSE(platform::path_exists(managed));
 
     put_file(swap.staged / "Codex.exe", "new");
+    put_file(programs / ".Codex-stage-4000000001-1" / "Codex.exe", "half unpacked");
     recover_interrupted_activation();
     expect_old_copy_alone();
 }
@@ -136,7 +137,8 @@ struct CompatibleInstallWithWindows : CompatibleInstall {
     }
 };
 
-TEST_F(CompatibleInstallWithWindows, RemembersThatTheCopyNeedsNoSandbox) {
+TEST_F(CompatibleInstallWithWindows, RemembersThatTheCopyNeedsNoSandboxAndClearsOldBackups) {
+    put_file(programs / ".Codex-backup-4000000001-1" / "Codex.exe", "");
     codex.when("--no-sandbox", {shows_app_window, step::hangs()})
         .always({step::complains("Failed to load bundle"), step::exits(1)});
     EXPECT_EQ(must(install()).launcher_path, managed / "Codex.exe");
@@ -146,6 +148,7 @@ TEST_F(CompatibleInstallWithWindows, RemembersThatTheCopyNeedsNoSandbox) {
     EXPECT_EQ(metadata.source_sha256, sha256_hex(runnable_package()));
     EXPECT_EQ(metadata.entry_sha256, sha256_hex(StandIn::program_bytes()));
     EXPECT_TRUE(is_any_process_running({"Codex.exe"}));
+    EXPECT_THAT(names_in(programs), ElementsAre(".codex-active-kind", "Codex"));
 }
 
 TEST_F(CompatibleInstallWithWindows, CountsAnotherCodexsWindowOnlyAfterAQuietHandOver) {
