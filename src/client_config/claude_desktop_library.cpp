@@ -120,7 +120,7 @@ private:
 };
 
 /// The entry's file comes before the list that names it, so Claude Desktop never finds one missing.
-Result<> connect(const ServiceDevovurion& input) {
+Result<ClaudeDesktopStatus> connect(const ServiceDevovurion& input) {
     const auto connection = TRY(validate_connection(input));
     const auto adapter = TRY(new_client_config_adapter(ClientKind::claude));
     const auto meta_file = TRY(LibraryFile::read(meta_path(adapter->adapter_paths().config_path)));
@@ -131,8 +131,10 @@ Result<> connect(const ServiceDevovurion& input) {
     TRY(entry_file.write(entry_for(connection), undo));
     TRY(meta_file.write(with_our_entry(meta), undo));
     TRY(undo.check(adapter->verify_connected(connection), "配置回读验证失败，已经恢复本次修改：{}"));
-    return undo.check(save_service_profile(
-        {connection, std::string(target_id(ClientKind::claude)), settings::production_portal_origin()}));
+    auto status = TRY(undo.check(claude_desktop_status()));
+    TRY(undo.check(save_service_profile(
+        {connection, std::string(target_id(ClientKind::claude)), settings::production_portal_origin()})));
+    return status;
 }
 
 } // namespace
@@ -160,8 +162,7 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
 Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input) {
     const auto connected = connect(input);
     append_client_log(connected ? "configure(Claude) 成功" : "configure(Claude) 失败：" + connected.error());
-    TRY(connected);
-    return claude_desktop_status();
+    return connected;
 }
 
 Result<ClaudeDesktopStatus> disable_claude_desktop_config() {

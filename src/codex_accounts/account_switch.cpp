@@ -103,9 +103,16 @@ std::string restore_previous_login(const Path& auth_path, const std::optional<st
     return fmt::format("还原原来的登录态失败（{}），它的备份在 {}。", restored.error(), backup_path_for(auth_path));
 }
 
+/// Unlike a store's, this copy must not fail: a login that the store does not know survives nowhere else.
+IoResult<> back_up_and_write(const Path& auth_path, const CodexAuthSwitchPlan& plan) {
+    if (plan.previous_auth_bytes && !plan.previous_auth_bytes->empty())
+        TRY(write_file_atomic(backup_path_for(auth_path), *plan.previous_auth_bytes));
+    return write_file_atomic(auth_path, plan.auth_bytes);
+}
+
 Result<CodexAccountSwitchResult> write_codex_auth_switch(const Path& auth_path, const CodexAuthSwitchPlan& plan) {
     if (!plan.already_active) {
-        TRY(explain(write_file_with_backup(auth_path, plan.auth_bytes), "写入 Codex 登录态失败：{}"));
+        TRY(explain(back_up_and_write(auth_path, plan), "写入 Codex 登录态失败：{}"));
         if (const auto verified = verify_written_login(auth_path, plan.account); !verified)
             return fail("{}{}", verified.error(), restore_previous_login(auth_path, plan.previous_auth_bytes));
     }
@@ -136,8 +143,9 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
     const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
     const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
-    const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
+    // The store comes first: until it is saved, auth.json has the only copy of the captured tokens.
     TRY(save_codex_account_store(store_path, store));
+    const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
     return CodexAccountActivation{switched, build_account_summaries(store.accounts, read_current_codex_identity()),
                                   captured};
 }

@@ -26,7 +26,8 @@ std::string with_rollback_failure(std::string_view message, std::string_view cau
     return fmt::format("{}；回滚旧版失败：{}；受管安装需要人工修复", message, cause);
 }
 
-/// Returns the message, with a word about a stage that would not go.
+/// Returns the message, with a word about a stage that would not go. Not while the old copy is still to be put back:
+/// the stage is what tells the next install to do that.
 std::string remove_stage(const FolderSwap& swap, const std::string& message) {
     const auto removed = platform::remove_tree(swap.staged);
     return removed ? message : with_cleanup_failure(message, removed.error().message);
@@ -37,10 +38,10 @@ Result<> move_stage_into_place(const FolderSwap& swap) {
     if (swapped)
         return {};
     const auto& error = swapped.error();
-    const auto message = remove_stage(swap, error.step == SwapError::Step::move_in
-                                                ? fmt::format("启用 Codex 新版本失败：{}", error)
-                                                : fmt::format("移动旧版 Codex 到备份失败：{}", error));
-    return std::unexpected(error.restore_error ? with_rollback_failure(message, *error.restore_error) : message);
+    const auto message = error.step == SwapError::Step::move_in ? fmt::format("启用 Codex 新版本失败：{}", error)
+                                                                : fmt::format("移动旧版 Codex 到备份失败：{}", error);
+    return std::unexpected(error.restore_error ? with_rollback_failure(message, *error.restore_error)
+                                               : remove_stage(swap, message));
 }
 
 /// Windows lets go of a program's folder only some moments after the program has ended.
@@ -59,7 +60,7 @@ std::string roll_back_managed_codex_install(const FolderSwap& swap, std::string 
         return had_old_copy ? with_rollback_failure(message, "新版本仍占用安装目录，旧版备份已保留") : message;
     }
     if (const auto restored = swap.restore_backup(); !restored)
-        message = with_rollback_failure(message, restored.error().message);
+        return with_rollback_failure(message, restored.error().message);
     return remove_stage(swap, message);
 }
 

@@ -67,13 +67,19 @@ Result<Path> stage_package(HashedPackage package, std::string_view expected_vers
     return launcher_name;
 }
 
+/// A folder that cannot be examined may well be the user's.
+bool may_replace(const Path& folder) {
+    const auto info = platform::file_info(folder);
+    return info ? read_verified_managed_metadata(folder).has_value() : info.error().is_not_found();
+}
+
 } // namespace
 
 Result<ManagedActivation> install_codex_compatible(const CodexPackageFile& package, Duration launch_limit) {
     auto verified = TRY(open_verified(package));
     const auto swap = new_managed_swap(TRY(managed_codex_root()));
     const auto launcher_name = TRY(stage_package(std::move(verified), package.version, swap.staged));
-    if (platform::path_exists(swap.folder) && !read_verified_managed_metadata(swap.folder)) {
+    if (!may_replace(swap.folder)) {
         std::ignore = platform::remove_tree(swap.staged);
         return fail("现有 Codex 安装目录不是受管安装，已停止覆盖以保护原有文件");
     }

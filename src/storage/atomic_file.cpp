@@ -62,12 +62,6 @@ IoResult<std::optional<std::string>> read_file_if_present(const Path& path) {
     return TRY(std::move(content));
 }
 
-bool file_starts_with_bom(const Path& path) {
-    char start[utf8_bom.size()];
-    auto file = File::open(path, File::Mode::read);
-    return file && file->read(start).value_or("") == utf8_bom;
-}
-
 IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (!path.has_parent_path() || !path.has_relative_path())
         return io_failure("落盘路径没有父目录");

@@ -19,7 +19,6 @@ Path sibling_temp_path(const Path& folder, const Path& path, std::string_view ki
 
 /// Nothing when there is no such file.
 IoResult<std::optional<std::string>> read_file_if_present(const Path& path);
-bool file_starts_with_bom(const Path& path);
 
 /// For a caller that holds the path's lock. Creates missing folders. A link stays a link, and the file that it
 /// leads to is replaced.

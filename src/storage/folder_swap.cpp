@@ -37,9 +37,10 @@ Result<void, SwapError> FolderSwap::swap_in() const {
 }
 
 IoResult<> FolderSwap::restore_backup() const {
-    if (platform::path_exists(folder) || !platform::path_exists(backup))
+    if (platform::path_exists(folder))
         return {};
-    return platform::rename_path(backup, folder);
+    const auto moved = platform::rename_path(backup, folder);
+    return !moved && moved.error().is_not_found() ? IoResult<>() : moved;
 }
 
 IoResult<> FolderSwap::discard_backup() const {

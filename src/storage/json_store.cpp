@@ -41,7 +41,8 @@ IoResult<> remove_json_store(const Path& path) {
 }
 
 IoResult<> write_json_value_keep_bom(const Path& path, const Json& value) {
-    return write_file_atomic(path, std::string(file_starts_with_bom(path) ? utf8_bom : "") + value.sorted().pretty());
+    const bool had_bom = TRY(read_file_if_present(path)).value_or("").starts_with(utf8_bom);
+    return write_file_atomic(path, std::string(had_bom ? utf8_bom : "") + value.sorted().pretty());
 }
 
 } // namespace helmwise

@@ -1,0 +1,39 @@
+#include "faults/injection.h"
+
+#include <utility>
+
+namespace helmwise::test {
+namespace {
+
+thread_local Injection* waiting = nullptr;
+
+bool can_befall(Fault fault, Operation operation) {
+    switch (fault) {
+    case Fault::failure:
+    case Fault::death: return true;
+    case Fault::full_disk: return operation == Operation::needs_room;
+    case Fault::target_deleted:
+    case Fault::target_displaced: return operation == Operation::replace;
+    }
+    std::unreachable();
+}
+
+} // namespace
+
+Injection::Injection(Fault fault, int nth) : fault_(fault), nth_(nth) {
+    waiting = this;
+}
+
+Injection::~Injection() {
+    waiting = nullptr;
+}
+
+std::optional<Fault> Injection::fault_for(Operation operation) {
+    if (!waiting || !can_befall(waiting->fault_, operation))
+        return std::nullopt;
+    auto& [fault, nth, seen] = *waiting;
+    ++seen;
+    return seen == nth || (seen > nth && fault == Fault::full_disk) ? std::optional(fault) : std::nullopt;
+}
+
+} // namespace helmwise::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+
+// Makes file operations go wrong. The linker sends the program's system calls through injection_<system>.cpp.
+namespace helmwise::test {
+
+/// A write that is struck gets half done.
+enum class Fault {
+    /// The Nth operation fails, and no other. One that needs room says that the disk is full.
+    failure,
+    /// The Nth operation that needs room finds none, nor does any after it.
+    full_disk,
+    /// The process ends at the Nth operation.
+    death,
+    /// The Nth ReplaceFileW fails with its target deleted.
+    target_deleted,
+    /// The Nth ReplaceFileW fails with its target under another name and the replacement held open by somebody.
+    target_displaced,
+};
+
+inline constexpr int exit_code_of_death = 77;
+
+enum class Operation { needs_room, replace, other };
+
+/// A fault that lies in wait on this thread for as long as the object lives.
+class Injection {
+public:
+    /// `nth` counts from 1.
+    Injection(Fault fault, int nth);
+    Injection(const Injection&) = delete;
+    ~Injection();
+
+    /// False when there were fewer operations.
+    bool has_struck() const { return seen_ >= nth_; }
+
+    /// Counts an operation that this thread is about to perform, and says what befalls it.
+    static std::optional<Fault> fault_for(Operation operation);
+
+private:
+    Fault fault_;
+    int nth_;
+    int seen_ = 0;
+};
+
+} // namespace helmwise::test

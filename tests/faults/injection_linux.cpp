@@ -1,0 +1,64 @@
+#include "faults/injection.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace helmwise::test {
+namespace {
+
+using enum Operation;
+
+void suffer(Fault fault, Operation operation) {
+    if (fault == Fault::death)
+        std::_Exit(exit_code_of_death);
+    errno = operation == needs_room ? ENOSPC : EIO;
+}
+
+bool fails(Operation operation) {
+    const auto fault = Injection::fault_for(operation);
+    if (fault)
+        suffer(*fault, operation);
+    return fault.has_value();
+}
+
+} // namespace
+
+#define FALLIBLE(Returned, name, parameters, arguments, operation, failed)                                             \
+    extern "C" Returned __real_##name parameters;                                                                      \
+    extern "C" Returned __wrap_##name parameters {                                                                     \
+        return fails(operation) ? failed : __real_##name arguments;                                                    \
+    }
+
+FALLIBLE(int, flock, (int file, int how), (file, how), other, -1)
+FALLIBLE(int, fstat, (int file, struct stat* status), (file, status), other, -1)
+FALLIBLE(int, fstatat, (int at, const char* path, struct stat* status, int how), (at, path, status, how), other, -1)
+FALLIBLE(off_t, lseek, (int file, off_t offset, int from), (file, offset, from), other, -1)
+FALLIBLE(int, mkdir, (const char* path, mode_t rights), (path, rights), needs_room, -1)
+FALLIBLE(int, open, (const char* path, int how, mode_t rights), (path, how, rights), other, -1)
+FALLIBLE(DIR*, opendir, (const char* path), (path), other, nullptr)
+FALLIBLE(ssize_t, read, (int file, void* bytes, size_t size), (file, bytes, size), other, -1)
+FALLIBLE(char*, realpath, (const char* path, char* resolved), (path, resolved), other, nullptr)
+FALLIBLE(int, rename, (const char* from, const char* to), (from, to), other, -1)
+FALLIBLE(int, rmdir, (const char* path), (path), other, -1)
+FALLIBLE(int, unlink, (const char* path), (path), other, -1)
+
+/// No test cuts the power, so none needs to wait for the disk.
+extern "C" int __wrap_fsync(int) {
+    return fails(needs_room) ? -1 : 0;
+}
+
+extern "C" ssize_t __real_write(int file, const void* bytes, size_t size);
+extern "C" ssize_t __wrap_write(int file, const void* bytes, size_t size) {
+    const auto fault = Injection::fault_for(needs_room);
+    if (!fault)
+        return __real_write(file, bytes, size);
+    __real_write(file, bytes, size / 2);
+    suffer(*fault, needs_room);
+    return -1;
+}
+
+} // namespace helmwise::test

@@ -1,0 +1,85 @@
+#include "faults/injection.h"
+#include "platform/windows/win32.h"
+
+#include <cstdlib>
+
+// Windows is called through pointers in the import table, so it is those that the linker replaces.
+#define REAL(name) __real___imp_##name
+#define WRAP(name, ...)                                                                                                \
+    extern "C" decltype(&name) REAL(name);                                                                             \
+    extern "C" {                                                                                                       \
+    constinit decltype(&name) __wrap___imp_##name = __VA_ARGS__;                                                       \
+    }
+#define FALLIBLE(name, operation, failed)                                                                              \
+    WRAP(name, [](auto... arguments) { return fails(operation) ? failed : REAL(name)(arguments...); })
+
+namespace helmwise::test {
+namespace {
+
+using enum Operation;
+
+/// A replacement that cannot be moved, as when a virus scanner has it open.
+std::wstring held_file;
+
+BOOL refuse(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+BOOL suffer(Fault fault, Operation operation) {
+    if (fault == Fault::death)
+        std::_Exit(exit_code_of_death);
+    return refuse(operation == needs_room ? ERROR_DISK_FULL : ERROR_IO_DEVICE);
+}
+
+bool fails(Operation operation) {
+    const auto fault = Injection::fault_for(operation);
+    return fault && !suffer(*fault, operation);
+}
+
+} // namespace
+
+FALLIBLE(CreateDirectoryW, needs_room, FALSE)
+FALLIBLE(CreateFileW, other, INVALID_HANDLE_VALUE)
+FALLIBLE(DeleteFileW, other, FALSE)
+FALLIBLE(FindFirstFileW, other, INVALID_HANDLE_VALUE)
+FALLIBLE(FindNextFileW, other, FALSE)
+FALLIBLE(GetFileAttributesW, other, INVALID_FILE_ATTRIBUTES)
+FALLIBLE(GetFileInformationByHandle, other, FALSE)
+FALLIBLE(GetFileSizeEx, other, FALSE)
+FALLIBLE(GetFinalPathNameByHandleW, other, 0)
+FALLIBLE(LockFileEx, other, FALSE)
+FALLIBLE(ReadFile, other, FALSE)
+FALLIBLE(RemoveDirectoryW, other, FALSE)
+FALLIBLE(SetFilePointerEx, other, FALSE)
+
+// No test cuts the power, so none needs to wait for the disk.
+WRAP(FlushFileBuffers, [](HANDLE) -> BOOL { return !fails(needs_room); })
+
+WRAP(WriteFile, [](HANDLE file, const void* bytes, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
+    const auto fault = Injection::fault_for(needs_room);
+    const BOOL done = REAL(WriteFile)(file, bytes, fault ? size / 2 : size, written, overlapped);
+    return fault ? suffer(*fault, needs_room) : done;
+})
+
+WRAP(MoveFileExW, [](const wchar_t* from, const wchar_t* to, DWORD how) {
+    if (from == held_file)
+        return refuse(ERROR_SHARING_VIOLATION);
+    return fails(other) ? FALSE : REAL(MoveFileExW)(from, to, how);
+})
+
+WRAP(ReplaceFileW, [](const wchar_t* target, const wchar_t* replacement, auto... rest) {
+    const auto fault = Injection::fault_for(replace);
+    if (fault == Fault::target_deleted) {
+        DeleteFileW(target);
+        return refuse(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    }
+    if (fault == Fault::target_displaced) {
+        MoveFileW(target, (target + std::wstring(L"~RF1.TMP")).c_str());
+        held_file = replacement;
+        return refuse(ERROR_UNABLE_TO_MOVE_REPLACEMENT_2);
+    }
+    return fault ? suffer(*fault, replace) : REAL(ReplaceFileW)(target, replacement, rest...);
+})
+
+} // namespace helmwise::test
