@@ -38,6 +38,14 @@ IoResult<> fill_and_close(File file, std::string_view content) {
     return file.flush_to_disk();
 }
 
+/// Leaves no half file after a failure.
+IoResult<> write_new_file(const Path& path, std::string_view content) {
+    auto written = fill_and_close(TRY(File::open(path, File::Mode::create_new)), content);
+    if (!written)
+        std::ignore = platform::remove_file(path);
+    return written;
+}
+
 } // namespace
 
 std::unique_lock<std::mutex> lock_path(const Path& path) {
@@ -70,9 +78,8 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     TRY(platform::create_folders(path.parent_path()));
 
     const auto temporary = sibling_temp_path(path.parent_path(), path, "tmp");
-    auto file = TRY(File::open(temporary, File::Mode::create_new));
+    TRY(write_new_file(temporary, content));
     Cleanup discard([&] { std::ignore = platform::remove_file(temporary); });
-    TRY(fill_and_close(std::move(file), content));
 
     if (!platform::is_file(path))
         return platform::rename_path(temporary, path);
@@ -81,8 +88,13 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
         return replaced;
 
     // The replacement failed half way and took the old file with it: the new one is now the only copy.
-    discard.dismiss();
-    return platform::rename_path(temporary, path);
+    // Whoever kept it from moving may still hold it; then the content is written once more, under the right name.
+    if (platform::rename_path(temporary, path))
+        return {};
+    auto written = write_new_file(path, content);
+    if (!written)
+        discard.dismiss();
+    return written;
 }
 
 IoResult<> write_file_atomic(const Path& path, std::string_view content) {

@@ -110,7 +110,8 @@ Belongings sign_ins() {
 
     note_login_in(auth_file);
     // Not loaded as a store, which would repair it from its copy.
-    for (const auto& account : must(parse_json<CodexAccountStore>(content_of(must(codex_accounts_path())))).accounts) {
+    const auto store = parse_json<CodexAccountStore>(content_of(must(codex_accounts_path())));
+    for (const auto& account : store.value_or(CodexAccountStore{}).accounts) {
         found.emplace(account.identity.account_id, account.tokens.refresh_token);
         found["stored"] += account.identity.account_id;
     }
