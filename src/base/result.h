@@ -55,6 +55,7 @@ Result<T> explain(Result<T, E> result, fmt::format_string<const Args&..., const 
 } // namespace helmwise
 
 /// Yields the value of a `Result`, or returns its error from the enclosing function.
+/// Keep it out of a braced initializer: on that return GCC does not destroy the members made before it.
 #define TRY(...) HELMWISE_TRY(HELMWISE_JOIN(tried_, __COUNTER__), __VA_ARGS__)
 
 #define HELMWISE_TRY(result, ...)                                                                                      \

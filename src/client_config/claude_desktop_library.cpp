@@ -27,7 +27,8 @@ struct LibraryFile {
     std::optional<std::string> bytes;
 
     static Result<LibraryFile> read(const Path& path) {
-        return LibraryFile{path, TRY(explain(read_file_if_present(path), "读取配置文件 {} 失败：{}", path))};
+        auto bytes = TRY(explain(read_file_if_present(path), "读取配置文件 {} 失败：{}", path));
+        return LibraryFile{path, std::move(bytes)};
     }
 
     Result<Json> parse() const {

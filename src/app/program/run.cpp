@@ -26,9 +26,10 @@ public:
     explicit Application(AppContext context) : context_(std::move(context)), updater_(context_.updater) {}
 
     Result<> open_window() {
+        const auto local_app_data = TRY(local_app_data_dir());
         platform::PageHost host{
             .start_url = context_.page_origin + "/index.html",
-            .data_folder = TRY(local_app_data_dir()) / to_path(context_.identifier),
+            .data_folder = local_app_data / to_path(context_.identifier),
             .serve = [this](std::string_view url) { return context_.page.serve(url); },
             .may_navigate = std::bind_front(&Application::is_local, this),
             .receive = std::bind_front(&Application::receive, this),
