@@ -9,8 +9,8 @@ thread_local Injection* waiting = nullptr;
 
 bool can_befall(Fault fault, Operation operation) {
     switch (fault) {
-    case Fault::failure:
-    case Fault::death: return true;
+    case Fault::failure: return true;
+    case Fault::death: return operation != Operation::look;
     case Fault::full_disk: return operation == Operation::needs_room;
     case Fault::target_deleted:
     case Fault::target_displaced: return operation == Operation::replace;

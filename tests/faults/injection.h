@@ -11,7 +11,7 @@ enum class Fault {
     failure,
     /// The Nth operation that needs room finds none, nor does any after it.
     full_disk,
-    /// The process ends at the Nth operation.
+    /// The process ends at the Nth operation that alters the disk. Ending at a look before it would leave the same.
     death,
     /// The Nth ReplaceFileW fails with its target deleted.
     target_deleted,
@@ -21,7 +21,7 @@ enum class Fault {
 
 inline constexpr int exit_code_of_death = 77;
 
-enum class Operation { needs_room, replace, other };
+enum class Operation { look, change, needs_room, replace };
 
 /// A fault that lies in wait on this thread for as long as the object lives.
 class Injection {

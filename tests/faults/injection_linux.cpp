@@ -33,18 +33,18 @@ bool fails(Operation operation) {
         return fails(operation) ? failed : __real_##name arguments;                                                    \
     }
 
-FALLIBLE(int, flock, (int file, int how), (file, how), other, -1)
-FALLIBLE(int, fstat, (int file, struct stat* status), (file, status), other, -1)
-FALLIBLE(int, fstatat, (int at, const char* path, struct stat* status, int how), (at, path, status, how), other, -1)
-FALLIBLE(off_t, lseek, (int file, off_t offset, int from), (file, offset, from), other, -1)
+FALLIBLE(int, flock, (int file, int how), (file, how), look, -1)
+FALLIBLE(int, fstat, (int file, struct stat* status), (file, status), look, -1)
+FALLIBLE(int, fstatat, (int at, const char* path, struct stat* status, int how), (at, path, status, how), look, -1)
+FALLIBLE(off_t, lseek, (int file, off_t offset, int from), (file, offset, from), look, -1)
 FALLIBLE(int, mkdir, (const char* path, mode_t rights), (path, rights), needs_room, -1)
-FALLIBLE(int, open, (const char* path, int how, mode_t rights), (path, how, rights), other, -1)
-FALLIBLE(DIR*, opendir, (const char* path), (path), other, nullptr)
-FALLIBLE(ssize_t, read, (int file, void* bytes, size_t size), (file, bytes, size), other, -1)
-FALLIBLE(char*, realpath, (const char* path, char* resolved), (path, resolved), other, nullptr)
-FALLIBLE(int, rename, (const char* from, const char* to), (from, to), other, -1)
-FALLIBLE(int, rmdir, (const char* path), (path), other, -1)
-FALLIBLE(int, unlink, (const char* path), (path), other, -1)
+FALLIBLE(int, open, (const char* path, int how, mode_t rights), (path, how, rights), how& O_CREAT ? change : look, -1)
+FALLIBLE(DIR*, opendir, (const char* path), (path), look, nullptr)
+FALLIBLE(ssize_t, read, (int file, void* bytes, size_t size), (file, bytes, size), look, -1)
+FALLIBLE(char*, realpath, (const char* path, char* resolved), (path, resolved), look, nullptr)
+FALLIBLE(int, rename, (const char* from, const char* to), (from, to), change, -1)
+FALLIBLE(int, rmdir, (const char* path), (path), change, -1)
+FALLIBLE(int, unlink, (const char* path), (path), change, -1)
 
 /// No test cuts the power, so none needs to wait for the disk.
 extern "C" int __wrap_fsync(int) {

@@ -40,18 +40,22 @@ bool fails(Operation operation) {
 } // namespace
 
 FALLIBLE(CreateDirectoryW, needs_room, FALSE)
-FALLIBLE(CreateFileW, other, INVALID_HANDLE_VALUE)
-FALLIBLE(DeleteFileW, other, FALSE)
-FALLIBLE(FindFirstFileW, other, INVALID_HANDLE_VALUE)
-FALLIBLE(FindNextFileW, other, FALSE)
-FALLIBLE(GetFileAttributesW, other, INVALID_FILE_ATTRIBUTES)
-FALLIBLE(GetFileInformationByHandle, other, FALSE)
-FALLIBLE(GetFileSizeEx, other, FALSE)
-FALLIBLE(GetFinalPathNameByHandleW, other, 0)
-FALLIBLE(LockFileEx, other, FALSE)
-FALLIBLE(ReadFile, other, FALSE)
-FALLIBLE(RemoveDirectoryW, other, FALSE)
-FALLIBLE(SetFilePointerEx, other, FALSE)
+FALLIBLE(DeleteFileW, change, FALSE)
+FALLIBLE(FindFirstFileW, look, INVALID_HANDLE_VALUE)
+FALLIBLE(FindNextFileW, look, FALSE)
+FALLIBLE(GetFileAttributesW, look, INVALID_FILE_ATTRIBUTES)
+FALLIBLE(GetFileInformationByHandle, look, FALSE)
+FALLIBLE(GetFileSizeEx, look, FALSE)
+FALLIBLE(GetFinalPathNameByHandleW, look, 0)
+FALLIBLE(LockFileEx, look, FALSE)
+FALLIBLE(ReadFile, look, FALSE)
+FALLIBLE(RemoveDirectoryW, change, FALSE)
+FALLIBLE(SetFilePointerEx, look, FALSE)
+
+WRAP(CreateFileW, [](const wchar_t* path, DWORD access, auto... rest) {
+    const auto operation = access & (GENERIC_WRITE | FILE_APPEND_DATA) ? change : look;
+    return fails(operation) ? INVALID_HANDLE_VALUE : REAL(CreateFileW)(path, access, rest...);
+})
 
 // No test cuts the power, so none needs to wait for the disk.
 WRAP(FlushFileBuffers, [](HANDLE) -> BOOL { return !fails(needs_room); })
@@ -65,7 +69,7 @@ WRAP(WriteFile, [](HANDLE file, const void* bytes, DWORD size, DWORD* written, O
 WRAP(MoveFileExW, [](const wchar_t* from, const wchar_t* to, DWORD how) {
     if (from == held_file)
         return refuse(ERROR_SHARING_VIOLATION);
-    return fails(other) ? FALSE : REAL(MoveFileExW)(from, to, how);
+    return fails(change) ? FALSE : REAL(MoveFileExW)(from, to, how);
 })
 
 WRAP(ReplaceFileW, [](const wchar_t* target, const wchar_t* replacement, auto... rest) {

@@ -1,5 +1,5 @@
-// victim SCENARIO N: runs the scenario of that name in the profile that it inherits, and dies at the Nth file
-// operation.
+// victim SCENARIO N: runs the scenario of that name in the profile that it inherits, and dies at the Nth change
+// to the disk.
 #include "base/text.h"
 #include "faults/injection.h"
 #include "faults/scenarios.h"
