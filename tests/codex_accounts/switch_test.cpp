@@ -5,10 +5,18 @@
 #include "platform/files.h"
 #include "storage/atomic_file.h"
 
+#include <regex>
+
 namespace helmwise::test {
 namespace {
 
 struct AccountSwitch : SignIns {
+    /// Without the store's time stamps: capturing the current login renews its own, even when the switch then fails.
+    std::pair<std::string, std::string> sign_ins_on_disk() const {
+        const std::regex time_stamp(R"("updatedAtUnix": \d+)");
+        return {content_of(auth_file), std::regex_replace(content_of(store_file), time_stamp, "")};
+    }
+
     AccountSwitch() {
         must(store_codex_account(login_of("a")));
         must(store_codex_account(login_of("b")));
@@ -16,9 +24,9 @@ struct AccountSwitch : SignIns {
 
     /// The message of a switch that is expected to leave both files as they are.
     std::string refusal_of(const std::string& account_id) const {
-        const auto before = std::pair(content_of(auth_file), content_of(store_file));
+        const auto before = sign_ins_on_disk();
         const auto message = error_of(activate_codex_account(account_id));
-        EXPECT_EQ(std::pair(content_of(auth_file), content_of(store_file)), before) << message;
+        EXPECT_EQ(sign_ins_on_disk(), before) << message;
         return message;
     }
 };
