@@ -126,7 +126,7 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
     auto store = TRY(load_codex_account_store(path));
     if (std::erase_if(store.accounts, has_id(account_id)) == 0)
         return CodexAccountDeleteResult{};
-    TRY(save_codex_account_store(path, store));
+    TRY(explain(overwrite_json_store(path, store), "保存账号库失败：{}"));
     return CodexAccountDeleteResult{.removed = true, .was_active = read_current_codex_identity() == account_id};
 }
 

@@ -26,13 +26,40 @@ CodexAuthFile login_in(const std::optional<std::string>& auth_bytes) {
     return parse_json<CodexAuthFile>(auth_bytes.value_or("")).value_or(CodexAuthFile{});
 }
 
-/// Codex renews its login by itself, so its tokens are newer than ours.
+/// False when either does not say when it was issued.
+bool is_issued_before(const CodexTokens& tokens, const CodexTokens& others) {
+    const auto issued_at = [](const CodexTokens& these) {
+        return decode_id_token_claims(these.id_token).value_or(Json())["iat"].number();
+    };
+    const auto time = issued_at(tokens);
+    return time && time < issued_at(others);
+}
+
+/// Codex renews its login by itself, so its tokens are newer than ours, unless the user has signed in again here.
 std::optional<std::string> capture_current_codex_login(CodexAccountStore& store, const CodexAuthFile& login) {
     const auto account = codex_account_from_auth_file(login);
-    if (!account || !find_codex_account(store, account->identity.account_id))
+    if (!account)
+        return std::nullopt;
+    const auto stored = find_codex_account(store, account->identity.account_id);
+    if (!stored || is_issued_before(account->tokens, stored->tokens))
         return std::nullopt;
     upsert_codex_account(store.accounts, *account);
     return account->identity.account_id;
+}
+
+/// A file that cannot be understood may hold anything.
+bool holds_unstored_credential(std::string_view auth_bytes, const CodexAccountStore& store) {
+    const auto login = parse_json<CodexAuthFile>(auth_bytes);
+    if (!login)
+        return !is_blank(auth_bytes);
+    const bool stored = std::ranges::count(store.accounts, login->tokens, &CodexAccount::tokens) > 0;
+    return !is_blank(login->openai_api_key.value_or("")) || (login->tokens != CodexTokens{} && !stored);
+}
+
+/// The ".bak" copy lasts only until the next switch.
+Result<> keep_lasting_copy(const Path& auth_path, std::string_view auth_bytes) {
+    const auto copy = sibling_temp_path(TRY(client_backup_dir(ClientKind::codex)), auth_path, "backup");
+    return explain(write_file_atomic(copy, auth_bytes), "备份 Codex 现有的登录态失败，已停下不做改动：{}");
 }
 
 Result<std::string> read_config_text(const Path& path) {
@@ -55,7 +82,7 @@ Result<> check_chatgpt_login_allowed(const Path& config_path) {
 
 std::string with_login(Json auth, const CodexAccount& account) {
     auth.set("tokens", to_json(account.tokens));
-    auth.set("auth_mode", account.auth_mode.value_or(std::string(chatgpt_auth_mode)));
+    auth.set("auth_mode", chatgpt_auth_mode);
     auth.set("OPENAI_API_KEY", nullptr);
     auth.set("last_refresh", account.last_refresh.value_or(format_utc(0)));
     return auth.sorted().pretty() + '\n';
@@ -71,13 +98,13 @@ Result<CodexAuthSwitchPlan> prepare_codex_auth_switch(const Path& auth_path, con
     TRY(check_chatgpt_login_allowed(config_path));
 
     const auto previous = TRY(read_codex_auth_bytes(auth_path));
-    const auto owner = codex_identity_from_tokens(login_in(previous).tokens);
+    const auto login = login_in(previous);
     const auto base = Json::parse(previous.value_or("{}")).value_or(Json()).sorted();
     return CodexAuthSwitchPlan{
         .account = account,
         .auth_bytes = with_login(base, account),
         .previous_auth_bytes = previous,
-        .already_active = owner && owner->account_id == account.identity.account_id,
+        .already_active = login.tokens == account.tokens && login.is_official(),
         .reset_corrupt = !base.object(),
     };
 }
@@ -103,7 +130,7 @@ std::string restore_previous_login(const Path& auth_path, const std::optional<st
     return fmt::format("还原原来的登录态失败（{}），它的备份在 {}。", restored.error(), backup_path_for(auth_path));
 }
 
-/// Unlike a store's, this copy must not fail: a login that the store does not know survives nowhere else.
+/// Unlike a store's, this copy must not fail: the user is sent to it when the login cannot be put back.
 IoResult<> back_up_and_write(const Path& auth_path, const CodexAuthSwitchPlan& plan) {
     if (plan.previous_auth_bytes && !plan.previous_auth_bytes->empty())
         TRY(write_file_atomic(backup_path_for(auth_path), *plan.previous_auth_bytes));
@@ -143,6 +170,8 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
     const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
     const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
+    if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
+        TRY(keep_lasting_copy(auth_path, *previous));
     // The store comes first: until it is saved, auth.json has the only copy of the captured tokens.
     TRY(save_codex_account_store(store_path, store));
     const auto switched = TRY(write_codex_auth_switch(auth_path, plan));

@@ -7,7 +7,7 @@ namespace helmwise {
 struct CodexAccountSwitchResult {
     std::string account_id;
     std::string email;
-    /// Then nothing was written.
+    /// auth.json had the same tokens, in the official form. Then nothing was written.
     bool already_active = false;
     bool backed_up = false;
     /// auth.json was no JSON object, so nothing of it was carried over.
@@ -36,7 +36,7 @@ struct CodexAccountActivation {
 };
 
 /// Writes a stored sign-in into Codex's auth.json and reads it back. The login that it replaces updates its own
-/// record in the store; one that the store does not know survives only in the ".bak" copy of auth.json.
+/// record in the store; a login or API key that the store does not hold is copied into Codex's backup folder.
 Result<CodexAccountActivation> activate_codex_account(std::string account_id);
 
 /// The top-level "forced_login_method" in the text of a config.toml, as it is written there.

@@ -36,6 +36,10 @@ bool CodexTokens::are_complete() const {
     return !is_blank(access_token) && !is_blank(id_token) && !is_blank(refresh_token);
 }
 
+bool CodexAuthFile::is_official() const {
+    return auth_mode == chatgpt_auth_mode && !tokens.access_token.empty() && !openai_api_key;
+}
+
 Result<std::optional<std::string>> read_codex_auth_bytes(const Path& path) {
     return explain(read_file_if_present(path), "读取 Codex 登录态失败：{}");
 }
@@ -105,8 +109,7 @@ std::optional<std::string> read_current_codex_identity() {
 
 bool codex_uses_official_login() {
     const auto login = current_login();
-    return login && login->auth_mode == chatgpt_auth_mode && !login->tokens.access_token.empty() &&
-           !login->openai_api_key;
+    return login && login->is_official();
 }
 
 } // namespace helmwise

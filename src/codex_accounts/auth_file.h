@@ -40,6 +40,9 @@ struct CodexAuthFile {
         fields.optional("last_refresh", last_refresh);
         fields.defaulted("tokens", tokens);
     }
+
+    /// A ChatGPT login with no API key beside it.
+    bool is_official() const;
 };
 
 inline constexpr std::string_view chatgpt_auth_mode = "chatgpt";
@@ -75,7 +78,7 @@ Result<CodexAccountIdentity> codex_identity_from_tokens(const CodexTokens& token
 
 /// The id of the account that Codex is signed in to. Nothing on any failure.
 std::optional<std::string> read_current_codex_identity();
-/// Whether that is a ChatGPT login with no API key beside it. False on any failure.
+/// Whether that login is an official one. False on any failure.
 bool codex_uses_official_login();
 
 } // namespace helmwise

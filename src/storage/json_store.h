@@ -44,6 +44,14 @@ IoResult<> save_json_store(const Path& path, const T& record) {
     return write_file_with_backup(path, to_json(record).pretty());
 }
 
+/// Saves a store from which something was deleted. Its copy, from which that could come back, gets the same content.
+template <class T>
+IoResult<> overwrite_json_store(const Path& path, const T& record) {
+    const auto content = to_json(record).pretty();
+    TRY(write_file_atomic(backup_path_for(path), content));
+    return write_file_atomic(path, content);
+}
+
 /// Removes a store together with its copy, from which it could otherwise come back.
 IoResult<> remove_json_store(const Path& path);
 

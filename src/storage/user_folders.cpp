@@ -23,6 +23,10 @@ Result<Path> own_data_dir() {
     return TRY(local_app_data_dir()) / own_folder_name;
 }
 
+Result<Path> client_backup_dir(ClientKind kind) {
+    return TRY(own_data_dir()) / "Backups" / target_id(kind);
+}
+
 Result<Path> codex_home_dir() {
     return TRY(user_home_dir()) / ".codex";
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/client_kind.h"
 #include "base/path.h"
 #include "base/result.h"
 
@@ -12,6 +13,8 @@ Result<Path> local_app_data_dir();
 inline constexpr std::string_view own_folder_name = "ZARV Divudud";
 /// The program's own folder below the local application data.
 Result<Path> own_data_dir();
+/// Where a client's files are copied before we change them. Nothing in it is ever replaced or removed.
+Result<Path> client_backup_dir(ClientKind kind);
 
 Result<Path> codex_home_dir();
 Result<Path> codex_env_path();

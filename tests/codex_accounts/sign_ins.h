@@ -24,6 +24,14 @@ inline CodexAuthFile login_of(const std::string& account_id) {
             .tokens = {"access-" + account_id, account_id, id_token_of(account_id), "refresh-" + account_id}};
 }
 
+inline CodexAuthFile login_issued_at(const std::string& account_id, int time) {
+    auto login = login_of(account_id);
+    auto claims = must(decode_id_token_claims(login.tokens.id_token));
+    claims.set("iat", time);
+    login.tokens.id_token = id_token_with(claims);
+    return login;
+}
+
 inline Json account_argument(std::string_view account_id) {
     return Json::Object{{"accountId", account_id}};
 }

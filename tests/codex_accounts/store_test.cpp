@@ -93,6 +93,9 @@ TEST_F(AccountStore, ImportsListsAndDeletes) {
     EXPECT_EQ(must(remove("b")), R"({"removed":true,"wasActive":false})"_json);
     EXPECT_THAT(listed_ids(), ElementsAre("a", "B"));
     EXPECT_EQ(read_current_codex_identity(), "c");
+
+    put_file(store_file, "damaged");
+    EXPECT_THAT(listed_ids(), ElementsAre("a", "B"));
 }
 
 TEST_F(AccountStore, ADamagedStoreIsRestoredOrKeptAside) {

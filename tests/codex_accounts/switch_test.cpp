@@ -11,6 +11,8 @@ namespace helmwise::test {
 namespace {
 
 struct AccountSwitch : SignIns {
+    const Path backups = own_data / "Backups" / "codex";
+
     /// Without the store's time stamps: capturing the current login renews its own, even when the switch then fails.
     std::pair<std::string, std::string> sign_ins_on_disk() const {
         const std::regex time_stamp(R"("updatedAtUnix": \d+)");
@@ -64,19 +66,64 @@ TEST_F(AccountSwitch, NeverPutsOlderTokensOverTheActiveAccounts) {
     EXPECT_EQ(stored("a").tokens, renewed.tokens);
 }
 
-TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesInTheCopy) {
-    const auto stranger = to_json(login_of("stranger")).compact();
+TEST_F(AccountSwitch, OfTwoSignInsToOneAccountTheLaterCounts) {
+    const auto ours = login_issued_at("a", 200);
+    auto renewed_without_id_token = ours;
+    renewed_without_id_token.tokens.refresh_token = "renewed";
+    const std::pair<CodexAuthFile, bool> cases[] = {
+        {login_issued_at("a", 100), false},
+        {login_issued_at("a", 300), true},
+        {renewed_without_id_token, true},
+        {login_of("a"), true},
+    };
+    for (const auto& [codexs, captured] : cases) {
+        for (const auto* target : {"a", "b"}) {
+            must(store_codex_account(ours));
+            sign_codex_in(codexs);
+            EXPECT_EQ(must(activate_codex_account(target)).captured_account_id.has_value(), captured);
+            EXPECT_EQ(stored("a").tokens, (captured ? codexs : ours).tokens);
+            EXPECT_EQ(must(read_codex_auth_file(auth_file))->tokens, stored(target).tokens);
+        }
+    }
+}
+
+TEST_F(AccountSwitch, TheSameTokensInAnotherFormAreNotActiveYet) {
+    const auto tokens = login_of("a").tokens;
+    const CodexAuthFile forms[] = {
+        {.tokens = tokens},
+        {.auth_mode = "apikey", .tokens = tokens},
+        {.openai_api_key = "key", .auth_mode = "chatgpt", .tokens = tokens},
+    };
+    for (const auto& form : forms) {
+        sign_codex_in(form);
+        EXPECT_FALSE(must(activate_codex_account("a")).switch_result.already_active);
+        EXPECT_TRUE(codex_uses_official_login()) << to_json(form).compact();
+    }
+}
+
+TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesLaterSwitches) {
+    auto with_key = login_of("b");
+    with_key.openai_api_key = "key";
     const std::pair<std::string, bool> cases[] = {
-        {stranger, false}, {R"({"tokens":null})", false},        {"{", true},
-        {"[]", true},      {std::string(utf8_bom) + "{}", true},
+        {to_json(login_of("stranger")).compact(), false},
+        {to_json(with_key).compact(), false},
+        {R"({"OPENAI_API_KEY":"key"})", false},
+        {R"({"OPENAI_API_KEY":"key","tokens":null})", false},
+        {"{", true},
+        {"[]", true},
+        {std::string(utf8_bom) + "{}", true},
     };
     for (const auto& [content, corrupt] : cases) {
+        must(platform::remove_tree(backups));
         put_file(auth_file, content);
-        const auto activation = must(activate_codex_account("a"));
-        EXPECT_EQ(activation.switch_result.reset_corrupt, corrupt) << content;
-        EXPECT_EQ(activation.captured_account_id, std::nullopt);
+        EXPECT_EQ(must(activate_codex_account("a")).switch_result.reset_corrupt, corrupt) << content;
         EXPECT_EQ(content_of(backup_path_for(auth_file)), content);
         EXPECT_EQ(read_current_codex_identity(), "a");
+
+        must(activate_codex_account("b"));
+        ASSERT_EQ(names_in(backups).size(), 1U) << content;
+        EXPECT_EQ(content_of(backups / names_in(backups).at(0)), content);
+        EXPECT_THAT(listed_ids(), ElementsAre("b", "a"));
     }
 }
 
@@ -84,6 +131,10 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     must(platform::create_folders(auth_file));
     EXPECT_THAT(refusal_of("b"), StartsWith("读取 Codex 登录态失败："));
     must(platform::remove_tree(auth_file));
+
+    sign_codex_in(login_of("stranger"));
+    put_file(backups, "a file in its place");
+    EXPECT_THAT(refusal_of("b"), StartsWith("备份 Codex 现有的登录态失败，"));
 
     sign_codex_in(login_of("a"));
     EXPECT_EQ(refusal_of(" "), "没有指定要切换的账号。");

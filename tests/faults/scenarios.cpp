@@ -99,7 +99,7 @@ void prepare_sign_ins(const std::string& signed_in) {
     put_file(must(codex_auth_path()), to_json(login).compact());
 }
 
-/// Of each account the refresh token that would be used: Codex's own, the stored one, or that in the ".bak" copy.
+/// Of each account the refresh token that would be used: Codex's own, the stored one, or that in a backup.
 Belongings sign_ins() {
     const auto auth_file = must(codex_auth_path());
     Belongings found{{"auth.json", content_of(auth_file)}};
@@ -115,7 +115,10 @@ Belongings sign_ins() {
         found.emplace(account.identity.account_id, account.tokens.refresh_token);
         found["stored"] += account.identity.account_id;
     }
-    note_login_in(backup_path_for(auth_file));
+    const auto backups = must(client_backup_dir(ClientKind::codex));
+    for (const auto& name : names_in(backups))
+        if (!name.contains("-tmp-"))
+            note_login_in(backups / name);
     return found;
 }
 
