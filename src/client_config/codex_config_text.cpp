@@ -20,6 +20,8 @@ constexpr std::string_view end_marker = "# <<< ZARV ROUTE MANAGED END <<<";
 /// These two stand before each line that is set aside: a top-level one, and one of a table.
 constexpr std::string_view saved_key_mark = "# zarv-saved: ";
 constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
+/// Codex drops the comments above whatever it removes or replaces, so those lines stand once more above a key of ours.
+constexpr std::string_view spare_mark = "# zarv-saved-spare: ";
 
 bool is_marker(const TomlStatement& statement) {
     return is_one_of(trim(statement.text), {start_marker, end_marker});
@@ -32,6 +34,14 @@ bool selects_model(const TomlStatement& statement) {
 bool defines_our_provider(const TomlStatement& statement) {
     return statement.name.size() >= 2 && statement.name[0] == "model_providers" &&
            statement.name[1] == codex_provider_id;
+}
+
+bool is_in_our_way(const TomlStatement& statement) {
+    return selects_model(statement) || defines_our_provider(statement);
+}
+
+bool is_spare(const TomlStatement& statement) {
+    return statement.text.starts_with(spare_mark);
 }
 
 bool has(const Statements& statements, TomlStatement::Kind kind, const Name& name) {
@@ -78,6 +88,39 @@ std::string commented_out(const TomlStatement& statement, std::string_view mark)
     return fmt::format("{}{}\n", mark, replace_all(lines, "\n", fmt::format("\n{}", mark)));
 }
 
+/// With the header of each table that loses a key, so that the copy is a document of its own.
+std::string spare_copy_of(const Statements& statements) {
+    std::string copy;
+    std::string header_above;
+    for (const auto& statement : statements) {
+        if (statement.kind == header)
+            header_above = is_in_our_way(statement) ? "" : commented_out(statement, spare_mark);
+        if (is_in_our_way(statement))
+            copy += std::exchange(header_above, "") + commented_out(statement, spare_mark);
+    }
+    return copy;
+}
+
+Statements spares_in(const Statements& statements) {
+    std::string text;
+    for (const auto& statement : statements)
+        if (is_spare(statement))
+            text += statement.text.substr(spare_mark.size());
+    return split_toml_statements(text);
+}
+
+/// A missing table goes to the end, and a missing key after the spare before it, which keeps it in its table.
+Statements fill_in_missing(Statements statements, const Statements& spares) {
+    auto next = statements.begin();
+    for (const auto& spare : spares) {
+        auto place = std::ranges::find(statements, spare.name, &TomlStatement::name);
+        if (place == statements.end())
+            place = statements.insert(spare.kind == header ? statements.end() : next, spare);
+        next = place + 1;
+    }
+    return statements;
+}
+
 /// The statements that were set aside in the run of marked comments at the front, which is consumed.
 Statements take_saved_keys(std::span<const TomlStatement>& rest) {
     std::string text;
@@ -116,19 +159,21 @@ std::string bring_back_saved(const Statements& statements) {
 }
 
 /// Once somebody has selected another provider, the model and that choice are theirs.
-std::string take_out_ours(Statements statements, const Json& document) {
+Statements take_out_ours(Statements statements, const Json& document) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
+    const auto spares = spares_in(statements);
     std::erase_if(statements, [&](const TomlStatement& statement) {
-        return is_marker(statement) || defines_our_provider(statement) ||
+        return is_marker(statement) || is_spare(statement) || defines_our_provider(statement) ||
                (selection_is_ours && selects_model(statement));
     });
-    return bring_back_saved(split_toml_statements(text_of(statements)));
+    const auto restored = bring_back_saved(split_toml_statements(text_of(statements)));
+    return fill_in_missing(split_toml_statements(restored), spares);
 }
 
 bool bears_our_marks(const Statements& statements) {
     return std::ranges::any_of(statements, [](const TomlStatement& statement) {
-        return is_marker(statement) || statement.text.starts_with(saved_key_mark);
+        return is_marker(statement) || is_spare(statement) || statement.text.starts_with(saved_key_mark);
     });
 }
 
@@ -152,18 +197,19 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
     const Framing framing(config);
     auto statements = split_toml_statements(framing.body());
     if (bears_our_marks(statements))
-        statements = split_toml_statements(take_out_ours(statements, document));
+        statements = take_out_ours(statements, document);
     if (has(statements, assignment, {"model_providers"}))
         return fail("model_providers 写成了内联表，无法再加入服务商，请先把它改写成 [model_providers.名称] 的形式");
 
+    const auto spares = replace_all(spare_copy_of(statements), "\r\n", "\n");
     for (auto& statement : statements)
-        if (selects_model(statement) || defines_our_provider(statement))
+        if (is_in_our_way(statement))
             statement.text = commented_out(statement, statement.in_table ? saved_table_mark : saved_key_mark);
 
     // Our block stands at the top and opens no table, so it can capture nothing. Only a bare [model_providers]
     // forbids dotted keys before it; then the provider becomes the last table of the file.
     const auto provider = fmt::format("model_providers.{}", codex_provider_id);
-    auto top = fmt::format("model = {}\nmodel_provider = \"{}\"\n", quote_for_toml(model), codex_provider_id);
+    auto top = fmt::format("model = {}\n{}model_provider = \"{}\"\n", quote_for_toml(model), spares, codex_provider_id);
     std::string bottom;
     if (has(statements, header, {"model_providers"}))
         bottom = managed_block(fmt::format("[{}]\n{}", provider, provider_settings("", base_url)));
@@ -179,7 +225,7 @@ Result<std::string> without_codex_gateway(std::string_view config) {
     const auto statements = split_toml_statements(framing.body());
     if (!bears_our_marks(statements) && document["model_provider"] != codex_provider_id)
         return std::string(config);
-    return framing.finish(take_out_ours(statements, document));
+    return framing.finish(text_of(take_out_ours(statements, document)));
 }
 
 } // namespace helmwise

@@ -71,6 +71,29 @@ TEST(CodexConfigText, WhatCodexWroteBetweenTheMarkersSurvivesClearing) {
     EXPECT_EQ(must(without_codex_gateway(config)), "added = 1\nmodel = \"theirs\"\n[mcp_servers.x]\ncommand = \"x\"\n");
 }
 
+TEST(CodexConfigText, WhatIsSetAsideSurvivesTheRemovalOfTheTableBelowIt) {
+    const std::string server = "[mcp_servers.a]\n";
+    const std::string configs[] = {
+        "model = \"mine\"\n",
+        "model_provider = \"p\"\nx = 1\nmodel = \"\"\"\nmine\"\"\"\n",
+        "x = 1\n[model_providers.zarv_route]\nname = \"by hand\"\n[model_providers.zarv_route.http_headers]\nx = \"y\"\n",
+        "[model_providers]\nzarv_route.name = \"by hand\"\n[other]\nx = 1\n",
+        "[model_providers]\nother.name = \"o\"\nzarv_route = { name = \"by hand\" }\n",
+    };
+    for (const auto& config : configs) {
+        // Codex takes the comments above a table for a part of it.
+        auto edited = connected(config + server);
+        const auto end = edited.find(server) + server.size();
+        auto start = edited.find(server);
+        while (edited[edited.rfind('\n', start - 2) + 1] == '#')
+            start = edited.rfind('\n', start - 2) + 1;
+        edited.erase(start, end - start);
+
+        for (const auto& text : {edited, connected(edited)})
+            EXPECT_EQ(must(parse_toml(must(without_codex_gateway(text)))), must(parse_toml(config))) << text;
+    }
+}
+
 TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
     const auto config = replace_all(connected("model_provider = \"old\"\n"), "= \"zarv_route\"", "= \"new\"");
     const auto cleared = must(without_codex_gateway(config));
