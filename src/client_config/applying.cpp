@@ -1,6 +1,7 @@
 #include "client_config/applying.h"
 
 #include "base/text.h"
+#include "base/toml.h"
 #include "client_config/api_key_variable.h"
 #include "client_config/undo_log.h"
 #include "codex_accounts/account_switch.h"
@@ -122,6 +123,16 @@ Result<> require_official_login_allowed(const ClientChange& cleared) {
     return {};
 }
 
+/// Any other provider would go on answering, and with `requires_openai_auth` it would be sent the ChatGPT token.
+Result<> require_official_provider(const ClientChange& cleared) {
+    const auto config = TRY(parse_toml(cleared.after.value_or("")));
+    if (const auto& provider = config["model_provider"]; !provider.is_null() && provider != "openai")
+        return fail(
+            "Codex 的 config.toml 里，你自己的 model_provider 选择了服务商 {}，官方登录不会生效，登录令牌还可能被发给它。请先断开网关连接（如已连接），删除这一项，再切换到官方登录。",
+            provider.compact());
+    return {};
+}
+
 } // namespace
 
 Result<std::vector<ClientChangeResult>> apply_changes(AppState& state) {
@@ -153,6 +164,10 @@ Result<ClientChangeResult> clear_client_config(AppState& state, ClientKind clien
     auto edit = TRY(ClientEdit::begin(client));
     TRY(edit.disconnect(TRY(edit.adapter().plan_clear())));
     TRY(forget_rollback_point(state, client));
+    // What was set aside may itself select our provider.
+    if (TRY(explain(edit.adapter().read_config_state(), "已移除网关配置，但回读验证失败：{}")))
+        return fail("已恢复连接之前的配置，但它也指向一个网关，{} 仍处于连接状态。再断开一次即可把它一并移除。",
+                    display_name(client));
     return ClientChangeResult{client, "已移除网关配置，其他设置保持不变。"};
 }
 
@@ -169,6 +184,7 @@ Result<ClientChangeResult> apply_official_codex_config(AppState& state, const st
     // Planned first, so that a config.toml which cannot be cleared stops us before the sign-in changes.
     auto edit = TRY(ClientEdit::begin(ClientKind::codex));
     const auto change = TRY(edit.adapter().plan_clear());
+    TRY(require_official_provider(change));
     if (account_id) {
         TRY(activate_codex_account(*account_id));
         TRY(explain(edit.disconnect(change), "已切换 Codex 账号，但未能移除网关配置：{}"));

@@ -120,8 +120,8 @@ Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::opt
     const auto name = display_name(kind);
     auto command = build_codex_launch_command(plan.program, plan.arguments);
     command.hidden = false;
-    if (api_key)
-        command.environment.emplace_back(api_key_variable, *api_key);
+    if (kind == ClientKind::codex) // Even when it is to get no key: our own environment may hold another gateway's.
+        command.environment.emplace_back(api_key_variable, api_key);
 
     auto child = TRY(explain(platform::Child::start(command), "启动 {} 失败：{}", name));
     const auto exit_code = TRY(explain(child.wait_for(1200ms), "启动 {} 后读取进程状态失败：{}", name)).value_or(0);

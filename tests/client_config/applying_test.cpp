@@ -140,6 +140,33 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
 }
 
+TEST_F(Connections, TheOfficialLoginIsNeverHandedToAnotherProvider) {
+    must(store_codex_account(login_of("a")));
+    put_file(codex_config, "model_provider = \"third\"\n");
+    must(connect("codex"));
+    const auto applied = content_of(codex_config);
+    for (const Json arguments : {Json::Object{{"accountId", "a"}}, Json::Object{}})
+        EXPECT_THAT(error_of(commands.call("apply_official_codex_config", arguments)), HasSubstr("\"third\""));
+    EXPECT_EQ(content_of(codex_config), applied);
+    EXPECT_EQ(key_variable(), "sk-secret");
+    EXPECT_EQ(read_current_codex_identity(), std::nullopt);
+
+    put_file(codex_config, "model_provider = \"openai\"\n");
+    must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}}));
+}
+
+TEST_F(Connections, ClearingSaysSoWhenAnEarlierConnectionComesBack) {
+    const auto by_hand = "model_provider = 'zarv_route'\nmodel_providers.zarv_route.base_url = 'https://old.example'\n";
+    put_file(codex_config, by_hand);
+    must(connect("codex"));
+    EXPECT_THAT(error_of(commands.call("clear_client_config", client("codex"))), HasSubstr("Codex 仍处于连接状态"));
+    EXPECT_EQ(content_of(codex_config), by_hand);
+    EXPECT_EQ(key_variable(), std::nullopt);
+
+    must(commands.call("clear_client_config", client("codex")));
+    EXPECT_EQ(content_of(codex_config), "");
+}
+
 TEST_F(Connections, AWorkbenchKeyIsCheckedAgainBeforeItIsWritten) {
     const auto configure = [&](std::string_view model) {
         return commands.call("configure_new_workbench", Json::Object{{"clientId", "codex"}, {"model", model}});

@@ -52,6 +52,16 @@ TEST_F(Clients, LaunchingNeverCostsAConnectedCodexItsKey) {
     EXPECT_EQ(key_after_launch(), "sk-renewed");
 }
 
+TEST_F(Clients, ACodexThatIsToGetNoKeyInheritsNone) {
+    put_managed_codex();
+    must(connect("workbuddy"));
+    set_variable("ZARV_API_KEY", "sk-secret");
+    put_file(codex_config,
+             "model_provider = 'zarv_route'\nmodel_providers.zarv_route.base_url = 'https://old.example'");
+    must(call("launch_client", "codex"));
+    EXPECT_THAT(StandIn::named("Codex.exe").wait_for_starts().at(0).variables, Not(Contains(HasSubstr("sk-secret"))));
+}
+
 TEST_F(Clients, NoProgramIsLookedForBelowTheWorkingFolder) {
     for (const auto& candidate : client_executable_candidates(ClientKind::codex, ""))
         EXPECT_TRUE(candidate.is_absolute()) << candidate;
