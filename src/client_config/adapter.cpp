@@ -19,11 +19,11 @@ Result<Path> config_path_of(ClientKind kind) {
     std::unreachable();
 }
 
+} // namespace
+
 Result<> back_up(const Path& backup_path, const std::optional<std::string>& content) {
     return content ? explain(write_file_atomic(backup_path, *content), "备份配置文件失败：{}") : Result<>();
 }
-
-} // namespace
 
 ClientLocation ClientConfigAdapter::locate_client() const {
     const auto& candidates = paths_.executable_candidates;
@@ -85,7 +85,7 @@ Result<> ClientConfigAdapter::write_config(const std::optional<std::string>& con
 
 Result<ClientPaths> client_paths(ClientKind kind) {
     auto config_path = TRY(config_path_of(kind));
-    auto backup_folder = TRY(own_data_dir()) / "Backups" / target_id(kind);
+    auto backup_folder = TRY(client_backup_dir(kind));
     auto candidates = client_executable_candidates(kind, TRY(local_app_data_dir()));
     return ClientPaths{std::move(config_path), std::move(backup_folder), std::move(candidates)};
 }

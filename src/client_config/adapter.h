@@ -84,6 +84,9 @@ private:
     ClientPaths paths_;
 };
 
+/// A missing file needs no backup.
+Result<> back_up(const Path& backup_path, const std::optional<std::string>& content);
+
 Result<ClientPaths> client_paths(ClientKind kind);
 Result<std::unique_ptr<ClientConfigAdapter>> new_client_config_adapter(ClientKind kind);
 

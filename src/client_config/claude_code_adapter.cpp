@@ -1,11 +1,16 @@
+#include "base/digest.h"
+#include "base/text.h"
 #include "client_config/adapters.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
+
+#include <ranges>
 
 // Claude Code takes its gateway from the object "env" of settings.json.
 namespace helmwise {
 namespace {
 
+/// Lists a fingerprint of each value that we wrote, which tells it from one that the user has set since.
 constexpr std::string_view managed_variable = "ZARV_MANAGED";
 constexpr std::string_view base_url_variable = "ANTHROPIC_BASE_URL";
 constexpr std::string_view token_variable = "ANTHROPIC_AUTH_TOKEN";
@@ -17,8 +22,7 @@ constexpr std::array<std::string_view, 4> model_variables{"ANTHROPIC_MODEL", "AN
 constexpr std::string_view saved_prefix = "ZARV_SAVED_";
 
 bool is_set_by_us(std::string_view name) {
-    return name == managed_variable || name == base_url_variable || name == token_variable ||
-           std::ranges::count(model_variables, name) > 0;
+    return name == base_url_variable || name == token_variable || std::ranges::count(model_variables, name) > 0;
 }
 
 /// The user's own Anthropic key would be sent to the gateway along with ours.
@@ -26,34 +30,60 @@ bool is_in_our_way(std::string_view name) {
     return is_set_by_us(name) || name == "ANTHROPIC_API_KEY";
 }
 
-Result<> remove_our_variables(Json& settings) {
+std::string fingerprint(std::string_view name, const Json& value) {
+    return sha256_hex(fmt::format("{}={}", name, value.compact())).substr(0, 8);
+}
+
+/// Earlier releases listed no fingerprints, only "1".
+bool has_our_value(const Json& env, std::string_view name) {
+    const auto written = text_or_empty(env[managed_variable]);
+    return is_set_by_us(name) && env.find(name) && (written == "1" || written.contains(fingerprint(name, env[name])));
+}
+
+Result<Json> env_of(const Json& settings) {
     if (!settings.object() || !(settings["env"].is_null() || settings["env"].object()))
         return fail("它的内容和其中的 env 都应当是 JSON 对象");
-    if (!settings["env"].find(managed_variable))
-        return {};
+    return settings["env"].object() ? settings["env"] : Json::Object{};
+}
 
-    auto& env = *settings.find("env");
-    std::erase_if(*env.object(), [](const Json::Member& variable) { return is_set_by_us(variable.first); });
-    for (auto& [name, value] : *env.object())
+/// A variable that the user has set meanwhile keeps that value; its old one is then only in the backups.
+Json without_our_variables(const Json& original) {
+    auto env = original;
+    auto& variables = *env.object();
+    std::erase_if(variables, [&](const Json::Member& variable) {
+        return variable.first == managed_variable || has_our_value(original, variable.first);
+    });
+    // Backwards, because of a repeated name the last counts.
+    for (auto& [name, value] : variables | std::views::reverse)
         if (name.starts_with(saved_prefix) && !env.find(name.substr(saved_prefix.size())))
             name.erase(0, saved_prefix.size());
-    if (env.object()->empty())
+    std::erase_if(variables, [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); });
+    return env;
+}
+
+Result<> remove_our_variables(Json& settings) {
+    const auto env = TRY(env_of(settings));
+    const auto cleared = without_our_variables(env);
+    if (cleared != env && settings.set("env", cleared).object()->empty())
         settings.erase("env");
     return {};
 }
 
 Result<> add_our_variables(Json& settings, const ServiceDevovurion& connection) {
-    TRY(remove_our_variables(settings));
-    auto& env = settings["env"].object() ? *settings.find("env") : settings.set("env", Json::Object{});
+    auto& env = settings.set("env", without_our_variables(TRY(env_of(settings))));
     for (auto& [name, value] : *env.object())
         if (is_in_our_way(name))
             name.insert(0, saved_prefix);
 
-    env.set(base_url_variable, gateway_root(connection.api_base));
-    env.set(token_variable, connection.api_key);
+    std::vector<std::string> written;
+    const auto write = [&](std::string_view name, const std::string& value) {
+        written.push_back(fingerprint(name, env.set(name, value)));
+    };
+    write(base_url_variable, gateway_root(connection.api_base));
+    write(token_variable, connection.api_key);
     for (const auto name : model_variables)
-        env.set(name, connection.model);
-    env.set(managed_variable, "1");
+        write(name, connection.model);
+    env.set(managed_variable, join(written, " "));
     return {};
 }
 
@@ -63,8 +93,8 @@ public:
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
-        const auto& env = settings["env"];
-        if (!env.find(managed_variable))
+        const auto env = TRY(naming_the_file(env_of(settings)));
+        if (!has_our_value(env, base_url_variable) || !has_our_value(env, token_variable))
             return std::nullopt;
         return ConfiguredGateway{text_or_empty(env[base_url_variable]) + "/v1", text_or_empty(env[model_variables[0]]),
                                  text_or_empty(env[token_variable])};

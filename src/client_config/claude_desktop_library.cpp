@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "storage/client_log.h"
 #include "storage/json_store.h"
+#include "storage/user_folders.h"
 
 namespace helmwise {
 namespace {
@@ -38,7 +39,12 @@ struct LibraryFile {
         return explain(std::move(json), "无法处理 Claude Desktop 的配置文件 {}，文件未被改动：{}", path);
     }
 
+    Result<> keep_backup() const {
+        return back_up(sibling_temp_path(TRY(client_backup_dir(ClientKind::claude)), path, "backup"), bytes);
+    }
+
     Result<> write(const Json& json, UndoLog& undo) const {
+        TRY(undo.check(keep_backup()));
         TRY(undo.check(explain(write_json_value_keep_bom(path, json), "写入配置文件 {} 失败：{}", path)));
         undo.add([file = *this] {
             return explain(file.bytes ? write_file_atomic(file.path, *file.bytes) : platform::remove_file(file.path),
@@ -65,7 +71,8 @@ Json without_our_entry(Json meta) {
         meta.set("entries", items);
 
     if (meta["appliedId"] == our_entry_id) {
-        if (previous_id.is_null())
+        const auto is_previous = [&](const Json& item) { return item["id"] == previous_id; };
+        if (previous_id.is_null() || std::ranges::none_of(items, is_previous))
             meta.erase("appliedId");
         else
             meta.set("appliedId", previous_id);
@@ -170,6 +177,7 @@ Result<ClaudeDesktopStatus> disable_claude_desktop_config() {
     const auto library = TRY(client_paths(ClientKind::claude)).config_path;
     const auto meta_file = TRY(LibraryFile::read(meta_path(library)));
     const auto meta = TRY(meta_file.parse());
+    TRY(TRY(LibraryFile::read(entry_path(library))).keep_backup());
 
     UndoLog undo;
     if (const auto cleared = without_our_entry(meta); cleared != meta)

@@ -29,7 +29,7 @@ struct ClaudeDesktopStatus {
 Result<ClaudeDesktopStatus> claude_desktop_status();
 /// Also saves the connection.
 Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input);
-/// Brings back the entry that was applied before ours.
+/// Brings back the entry that was applied before ours, if it is still listed.
 Result<ClaudeDesktopStatus> disable_claude_desktop_config();
 
 } // namespace helmwise

@@ -52,6 +52,43 @@ TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
     EXPECT_EQ(content_of(claude_settings), original);
 }
 
+TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
+    const struct {
+        /// A null removes the variable.
+        Json edit;
+        bool still_connected;
+        Json cleared;
+    } cases[] = {
+        {R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example"})"_json},
+        {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
+        // As earlier releases wrote it.
+        {R"({"ZARV_MANAGED":"1"})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+    };
+    must(connect("workbuddy"));
+    for (const auto& [edit, still_connected, cleared] : cases) {
+        for (const bool connects_again : {false, true}) {
+            SCOPED_TRACE(edit.compact());
+            put_file(claude_settings, R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})");
+            must(commands.call("restore_saved_connection", client("claude-code")));
+            auto env = json_in(claude_settings)["env"];
+            for (const auto& [name, value] : *edit.object())
+                if (env.set(name, value).is_null())
+                    env.erase(name);
+            put_file(claude_settings, Json(Json::Object{{"env", env}}).compact());
+            EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], still_connected);
+
+            if (connects_again)
+                must(commands.call("restore_saved_connection", client("claude-code")));
+            must(commands.call("clear_client_config", client("claude-code")));
+            EXPECT_EQ(json_in(claude_settings)["env"].sorted(), cleared);
+        }
+    }
+}
+
 TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
     const Json arguments = Json::Object{{"input", connection_to()}};
     const auto meta = claude_library / "_meta.json";
@@ -67,6 +104,20 @@ TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
 
     EXPECT_EQ(must(commands.call("disable_claude_desktop_config"))["configured"], false);
     EXPECT_EQ(content_of(meta), original);
+
+    const auto backups = own_data / "Backups" / "claude";
+    std::vector<std::string> copies;
+    for (const auto& name : names_in(backups))
+        copies.push_back(content_of(backups / name));
+    EXPECT_THAT(copies, testing::IsSupersetOf({original, entry.pretty()}));
+
+    // The user deletes their entry meanwhile.
+    must(commands.call("apply_claude_desktop_config", arguments));
+    auto edited = json_in(meta);
+    edited.set("entries", Json::Array{edited["entries"].array()->back()});
+    put_file(meta, edited.compact());
+    must(commands.call("disable_claude_desktop_config"));
+    EXPECT_EQ(json_in(meta), R"({"entries":[],"x":1})"_json);
 
     put_file(meta, R"({"entries":1})");
     EXPECT_FALSE(commands.call("apply_claude_desktop_config", arguments));
