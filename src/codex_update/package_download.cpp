@@ -38,7 +38,10 @@ private:
 };
 
 Result<DownloadedPackage> download_in_app(const std::string& url, const Path& file, const InstallChannel& progress) {
-    const HttpOptions options{.total_limit = download_limit, .connect_limit = 20s, .read_limit = 60s};
+    const HttpOptions options{.total_limit = download_limit,
+                              .connect_limit = 20s,
+                              .read_limit = 60s,
+                              .redirects = HttpOptions::Redirects::https_only};
     const auto client = TRY(explain(HttpClient::create(options), "创建 Codex 下载器失败：{}"));
     auto response = TRY(explain(client.send({.url = url}), "应用内下载连接失败（{}）"));
     TRY(explain(response.check_status(), "应用内下载状态失败（{}）"));

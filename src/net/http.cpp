@@ -277,6 +277,7 @@ HttpResult<HttpResponse> HttpClient::send(HttpRequest request) const {
     if (!url || !url->is_web())
         return std::unexpected(HttpError{{"not an http or https URL"}});
 
+    const bool stays_on_https = options_.redirects == https_only || (url->scheme == "https" && request.body);
     const Stopwatch since_send;
     for (int hop = 0; hop <= max_redirects; ++hop) {
         HttpResponse response(std::make_unique<HttpResponse::Transfer>(*url, options_, since_send));
@@ -286,7 +287,7 @@ HttpResult<HttpResponse> HttpClient::send(HttpRequest request) const {
             return response;
 
         const auto next = url->resolve(*location);
-        if (!next || !next->is_web() || (options_.redirects == https_only && next->scheme != "https"))
+        if (!next || !next->is_web() || (stays_on_https && next->scheme != "https"))
             return http_failure(*url, "redirect to an address that is not allowed");
         redirect(request, response.status(), next->origin() == url->origin());
         url = next;

@@ -48,6 +48,7 @@ struct HttpRequest {
     std::vector<HttpHeader> headers;
     /// Does not follow a redirect to another origin.
     std::optional<std::string> bearer_token;
+    /// With one, a request that begins on https follows no redirect to plain http.
     std::optional<std::string> body;
 };
 

@@ -186,10 +186,13 @@ TEST_F(CodexInstaller, ReportsADownloadOnceAPercentOrByTheMegabyte) {
 
 TEST_F(CodexInstaller, HandsAFailedDownloadToTheSystem) {
     StandIn(tools / "curl.exe").always({step::writes(argument_after("--output"), "package")});
-    server.expect(package_request, {.status = 404});
-    const auto download = must(download_codex_package(official_url, temp / "package", channel));
-    EXPECT_EQ(download.sha256, sha256_hex("package"));
-    EXPECT_EQ(download.total_bytes, 7);
+    const Reply into_the_clear{.status = 307, .headers = {{"Location", fmt::format("http://{}/", server.address())}}};
+    for (const auto& reply : {Reply{.status = 404}, into_the_clear}) {
+        server.expect(package_request, reply);
+        const auto download = must(download_codex_package(official_url, temp / "package", channel));
+        EXPECT_EQ(download.sha256, sha256_hex("package"));
+        EXPECT_EQ(download.total_bytes, 7);
+    }
     EXPECT_EQ(records.at(0)["detail"], "应用内下载中断，正在使用 Windows 系统下载继续…");
 }
 

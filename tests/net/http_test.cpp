@@ -59,15 +59,20 @@ TEST_F(Http, AProxyWithoutAPortHasThatOfItsScheme) {
 TEST_F(Http, TheTokenStaysWithItsOrigin) {
     server.expect("POST a.example/1", redirect_to("/2"));
     server.expect("POST a.example/2", redirect_to("https://b.example/3", 302));
-    server.expect("GET b.example/3", redirect_to(fmt::format("http://{}/4", server.address())));
-    server.expect("GET /4", {.body = "there"});
+    server.expect("GET b.example/3", {.body = "there"});
     EXPECT_EQ(must(must(send({"POST", "https://a.example/1", {}, "token", "body"})).read_body()), "there");
+
+    // Through the proxy, so that nothing but the scheme differs.
+    server.expect("GET a.example/4", redirect_to("http://a.example/5"));
+    server.expect("GET http://a.example/5", {});
+    must(send({.url = "https://a.example/4", .bearer_token = "token"},
+              {.proxy = parse_proxy_address(server.address())}));
 
     const auto requests = server.requests();
     EXPECT_EQ(requests.at(1).header("authorization"), "Bearer token");
     EXPECT_EQ(requests.at(1).body, "body");
     EXPECT_EQ(requests.at(2).header("authorization"), std::nullopt);
-    EXPECT_EQ(requests.at(3).header("authorization"), std::nullopt);
+    EXPECT_EQ(requests.at(4).header("authorization"), std::nullopt);
 }
 
 TEST_F(Http, RedirectsHaveTheirLimits) {
@@ -76,6 +81,11 @@ TEST_F(Http, RedirectsHaveTheirLimits) {
     server.expect("GET /", redirect_to("http://127.0.0.1:1/"));
     EXPECT_THAT(error_of(send({.url = "https://a.example"}, {.redirects = Redirects::https_only})),
                 HasSubstr("not allowed"));
+    for (const int status : {302, 307}) {
+        server.expect("POST /", redirect_to("http://127.0.0.1:1/", status));
+        EXPECT_THAT(error_of(send({.method = "POST", .url = "https://a.example", .body = "password"})),
+                    HasSubstr("not allowed"));
+    }
     for (int hop = 0; hop <= 10; ++hop)
         server.expect("GET /", redirect_to("/"));
     EXPECT_THAT(error_of(send({.url = "https://a.example"})), HasSubstr("too many redirects"));
