@@ -25,6 +25,11 @@ Result<> back_up(const Path& backup_path, const std::optional<std::string>& cont
     return content ? explain(write_file_atomic(backup_path, *content), "备份配置文件失败：{}") : Result<>();
 }
 
+bool ClientConfigAdapter::holds_our_settings() const {
+    const auto cleared = plan_clear();
+    return cleared && cleared->after != cleared->before;
+}
+
 ClientLocation ClientConfigAdapter::locate_client() const {
     const auto& candidates = paths_.executable_candidates;
     const auto found = std::ranges::find_if(candidates, platform::path_exists);

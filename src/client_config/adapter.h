@@ -53,6 +53,8 @@ public:
     virtual Result<std::optional<ConfiguredGateway>> read_config_state() const = 0;
     virtual Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const = 0;
     virtual Result<ClientChange> plan_clear() const = 0;
+    /// Whether disconnecting would take something out, as it may even when the client has been pointed elsewhere.
+    virtual bool holds_our_settings() const;
 
     ClientLocation locate_client() const;
     /// Reads the configuration back and compares it with what was to be written.

@@ -120,6 +120,7 @@ public:
 
     Result<ClientChange> plan_apply(const ServiceDevovurion&) const override { return refusal(); }
     Result<ClientChange> plan_clear() const override { return refusal(); }
+    bool holds_our_settings() const override { return platform::path_exists(entry_path(adapter_paths().config_path)); }
 
 private:
     static std::unexpected<std::string> refusal() {
@@ -156,13 +157,20 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
     const auto code = TRY(new_client_config_adapter(ClientKind::claude_code));
     ClaudeDesktopStatus status{
         .config_path = desktop->adapter_paths().config_path,
-        .claude_code_configured = code->read_config_state().value_or(std::nullopt).has_value(),
         .claude_code_config_path = code->adapter_paths().config_path,
+        .claude_code_holds_our_settings = code->holds_our_settings(),
     };
     if (const auto gateway = desktop->read_config_state().value_or(std::nullopt)) {
         status.configured = true;
         status.api_base = gateway->api_base;
         status.model = gateway->model;
+    }
+    if (const auto state = code->read_config_state(); !state) {
+        status.claude_code_config_error = state.error();
+    } else if (const auto& gateway = *state) {
+        status.claude_code_configured = true;
+        status.claude_code_api_base = gateway->api_base;
+        status.claude_code_model = gateway->model;
     }
     return status;
 }

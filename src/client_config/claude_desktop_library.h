@@ -14,6 +14,10 @@ struct ClaudeDesktopStatus {
     /// Claude Code is no part of the detection, so its state comes along with its sibling's.
     bool claude_code_configured = false;
     Path claude_code_config_path;
+    std::optional<std::string> claude_code_api_base;
+    std::optional<std::string> claude_code_model;
+    std::optional<std::string> claude_code_config_error;
+    bool claude_code_holds_our_settings = false;
 
     void describe(Fields& fields) {
         fields.required("configured", configured);
@@ -22,6 +26,10 @@ struct ClaudeDesktopStatus {
         fields.required("configPath", config_path);
         fields.required("claudeCodeConfigured", claude_code_configured);
         fields.required("claudeCodeConfigPath", claude_code_config_path);
+        fields.optional("claudeCodeApiBase", claude_code_api_base);
+        fields.optional("claudeCodeModel", claude_code_model);
+        fields.optional("claudeCodeConfigError", claude_code_config_error);
+        fields.required("claudeCodeHoldsOurSettings", claude_code_holds_our_settings);
     }
 };
 

@@ -14,7 +14,7 @@ std::string detail_of(const ClientStatus& status) {
         return status.installed ? "已连接 ZARV Route" : "已写入配置，尚未安装";
     if (!status.installed)
         return "未安装";
-    return status.client_id == ClientKind::codex && codex_uses_official_login() ? "正在使用官方登录" : "尚未连接";
+    return status.official_login ? "正在使用官方登录" : "尚未连接";
 }
 
 Result<ClientStatus> status_of(ClientKind client) {
@@ -26,6 +26,8 @@ Result<ClientStatus> status_of(ClientKind client) {
         .executable_path = find_start_menu_shortcut(client, location),
         .start_menu_entry = find_start_app_id(client),
         .config_path = location.config_path,
+        .holds_our_settings = adapter->holds_our_settings(),
+        .official_login = client == ClientKind::codex && codex_uses_official_login(),
     };
     status.installed = status.executable_path || status.start_menu_entry;
 

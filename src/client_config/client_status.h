@@ -20,6 +20,9 @@ struct ClientStatus {
     std::string detail;
     /// Why the configuration could not be read.
     std::optional<std::string> config_error;
+    bool holds_our_settings = false;
+    /// Only Codex can have one. A gateway connection goes before it.
+    bool official_login = false;
 
     void describe(Fields& fields) {
         fields.required("clientId", client_id);
@@ -33,6 +36,8 @@ struct ClientStatus {
         fields.optional("model", model);
         fields.required("detail", detail);
         fields.optional("configError", config_error);
+        fields.required("holdsOurSettings", holds_our_settings);
+        fields.required("officialLogin", official_login);
     }
 };
 
