@@ -23,7 +23,18 @@ Result<std::string> gateway_address(std::string_view text) {
     if (url->has_credentials || url->query || url->fragment)
         return fail("网关地址不能包含账号密码、查询参数或 # 片段。");
     const auto path = strip_end(url->path, "/");
+    for (const auto* endpoint : {"/chat/completions", "/responses", "/messages"})
+        if (to_ascii_lower(path).ends_with(endpoint))
+            return fail("网关地址只需填到接口路径之前（通常以 /v1 结尾），请去掉末尾的 {}。", endpoint);
     return url->origin().append(path.empty() ? "/v1" : path);
+}
+
+/// The clients send it in a header.
+Result<std::string> gateway_key(std::string_view text) {
+    auto key = TRY(plain_text(text, "调用 Key "));
+    if (count_characters(key) != key.size())
+        return fail("调用 Key 只能包含英文字母、数字和半角符号，请重新复制，只粘贴 Key 本身。");
+    return key;
 }
 
 } // namespace
@@ -31,7 +42,7 @@ Result<std::string> gateway_address(std::string_view text) {
 Result<ServiceDevovurion> validate_connection(const ServiceDevovurion& connection) {
     ServiceDevovurion valid;
     valid.api_base = TRY(gateway_address(connection.api_base));
-    valid.api_key = TRY(plain_text(connection.api_key, "调用 Key "));
+    valid.api_key = TRY(gateway_key(connection.api_key));
     for (const auto& listed : connection.models)
         if (auto model = TRY(plain_text(listed, "模型名称")); std::ranges::count(valid.models, model) == 0)
             valid.models.push_back(std::move(model));
