@@ -1,5 +1,6 @@
 #include "claude_update/executable.h"
 
+#include "base/cleanup.h"
 #include "base/text.h"
 #include "client_discovery/executables.h"
 #include "process/runner.h"
@@ -7,6 +8,8 @@
 
 namespace helmwise {
 namespace {
+
+struct VersionQueryLock : std::mutex {};
 
 ProcessCommand version_command(const Path& executable) {
     if (is_one_of(to_ascii_lower(to_text(executable.extension())), {".bat", ".cmd"}))
@@ -22,7 +25,12 @@ std::optional<Path> find_claude_code_executable() {
     return found == candidates.end() ? std::nullopt : std::optional(*found);
 }
 
+std::unique_lock<std::mutex> lock_claude_code_version_query() {
+    return std::unique_lock<std::mutex>(immortal<VersionQueryLock>());
+}
+
 std::optional<std::string> claude_code_version(const Path& executable) {
+    const auto lock = lock_claude_code_version_query();
     const auto run = run_installer_command(version_command(executable), 15s);
     if (!run || run->exit_code != 0)
         return std::nullopt;

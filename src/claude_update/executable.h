@@ -2,6 +2,7 @@
 
 #include "base/path.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,9 @@
 namespace helmwise {
 
 std::optional<Path> find_claude_code_executable();
+
+/// While this is held, no claude.exe runs only because we are asking for its version.
+[[nodiscard]] std::unique_lock<std::mutex> lock_claude_code_version_query();
 
 /// Runs the program, for up to fifteen seconds.
 std::optional<std::string> claude_code_version(const Path& executable);

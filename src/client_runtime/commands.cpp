@@ -2,6 +2,7 @@
 
 #include "base/fatal.h"
 #include "claude_portable/location.h"
+#include "claude_update/executable.h"
 #include "client_config/client_status.h"
 #include "client_runtime/launch.h"
 #include "client_runtime/stop.h"
@@ -16,6 +17,8 @@ Result<std::vector<ClientStatus>> detect_clients() {
 }
 
 bool is_client_running(ClientKind kind) {
+    const bool is_claude = kind == ClientKind::claude || kind == ClientKind::claude_code;
+    const auto lock = is_claude ? lock_claude_code_version_query() : std::unique_lock<std::mutex>();
     return is_any_process_running(client_process_names(kind));
 }
 

@@ -1,3 +1,4 @@
+#include "claude_update/executable.h"
 #include "client_discovery/executables.h"
 #include "client_runtime/clients.h"
 
@@ -22,6 +23,14 @@ TEST_F(Clients, DetectionReportsEachClientOnItsOwn) {
     put_file(claude_library / "_meta.json", "broken");
     EXPECT_THAT(details(), ElementsAre("已连接 ZARV Route", "尚未连接", "配置文件无法读取"));
     EXPECT_THAT(must(runtime.call("detect_clients")).compact(), Not(HasSubstr("sk-secret")));
+}
+
+TEST_F(Clients, OurOwnVersionQueryIsNoRunningClaude) {
+    StandIn claude(home / ".local" / "bin" / "claude.exe");
+    claude.always({pauses(500ms), prints("2.0.14")});
+    const std::jthread query(installed_claude_code_version);
+    claude.wait_for_starts();
+    EXPECT_EQ(must(call("is_client_running", "claude-code")), false);
 }
 
 TEST_F(Clients, AManifestMustNameTheClientsOwnLauncher) {
