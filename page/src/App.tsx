@@ -1,10 +1,13 @@
 import { useState } from "preact/hooks";
 import type { ClientId, WindowAction } from "./commands";
+import { Confirmation } from "./controls/Confirmation";
 import { Notice } from "./controls/Notice";
 import { TitleBar } from "./frame/TitleBar";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useAccounts } from "./state/accounts";
-import { useClients } from "./state/clients";
+import { longWorkOf, useClients } from "./state/clients";
+import { useClosing } from "./state/closing";
+import { useUpdate } from "./state/update";
 import { useWindow } from "./state/window";
 import { AccountsView } from "./views/AccountsView";
 import { ClientView } from "./views/ClientView";
@@ -17,11 +20,14 @@ export function App() {
   const [place, setPlace] = useState<Place>("codex");
   const [connecting, setConnecting] = useState<ClientId>();
   const frame = useWindow(connecting !== undefined);
-  const clients = useClients();
+  const updating = useUpdate();
+  const clients = useClients(updating.update?.stage === "installing");
   const accounts = useAccounts(clients.codex);
   const client = clients[place === "accounts" || place === "proxy" ? "codex" : place];
+  const closing = useClosing(Object.values(clients).map(longWorkOf).find(Boolean), () => frame.act("close"));
 
   function go(target: Place) {
+    client.dropQuestion();
     setPlace(target);
     setConnecting(undefined);
   }
@@ -36,6 +42,7 @@ export function App() {
   const endConnecting = () => setConnecting((id) => (id === client.id ? undefined : id));
 
   function onWindowAction(action: WindowAction) {
+    if (action === "close") return void closing.request();
     if (action !== "compact" && action !== "regular") return void frame.act(action);
     setConnecting(undefined);
     frame.choose(action);
@@ -45,7 +52,9 @@ export function App() {
     if (place === "accounts") return <AccountsView accounts={accounts} codex={client} />;
     if (place === "proxy") return <ProxyView />;
     if (connecting && client.status.value)
-      return <ConnectView client={client} status={client.status.value} onClose={endConnecting} />;
+      return (
+        <ConnectView client={client} status={client.status.value} desktop={clients.claude} onClose={endConnecting} />
+      );
     return <ClientView key={client.id} client={client} onConnect={connect} />;
   }
 
@@ -57,9 +66,19 @@ export function App() {
           <Notice failed message={frame.failure} onDismiss={frame.dismiss} />
         </aside>
       )}
-      <UpdateBanner blocked={Object.values(clients).some(({ task }) => task.busy)} />
+      {closing.question ? (
+        <Confirmation {...closing.question} />
+      ) : (
+        <UpdateBanner {...updating} blocked={[accounts, ...Object.values(clients)].some(({ task }) => task.busy)} />
+      )}
       {frame.size === "compact" ? (
-        <CompactView clients={clients} client={client} onPick={go} onConnect={connect} />
+        <CompactView
+          clients={clients}
+          client={client}
+          onPick={go}
+          onConnect={connect}
+          onExpand={() => onWindowAction("regular")}
+        />
       ) : (
         <div class="regular-view">
           <Sidebar clients={clients} place={place} onGo={go} />

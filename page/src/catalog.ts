@@ -8,8 +8,8 @@ export interface ClientKind {
   installer?: (onProgress: OnProgress) => Promise<unknown>;
   /** Absent where only Windows can uninstall it. The command would stop such a client before refusing. */
   uninstallWarning?: string;
-  /** A client with the same process name: both count as running, and are stopped, together. */
-  twin?: ClientId;
+  /** Programs with the same process name: they count as the client running, and are stopped with it. */
+  namesakes?: string;
 }
 
 export const catalog: Record<ClientId, ClientKind> = {
@@ -17,7 +17,9 @@ export const catalog: Record<ClientId, ClientKind> = {
     name: "Codex",
     about: "桌面端编程智能体",
     installer: installCodex,
-    uninstallWarning: "将关闭并卸载 Codex 及其汉化副本，账号与配置会保留。",
+    uninstallWarning:
+      "将关闭并卸载 Codex 及其汉化副本，账号与配置会保留。正在运行的 Codex 命令行和 ChatGPT 也会被关闭。",
+    namesakes: "Codex 命令行和 ChatGPT",
   },
   workbuddy: {
     name: "WorkBuddy",
@@ -27,13 +29,13 @@ export const catalog: Record<ClientId, ClientKind> = {
     name: "Claude Desktop",
     about: "桌面端 AI 助手",
     installer: installClaudeDesktop,
-    twin: "claude-code",
+    namesakes: "Claude Code",
   },
   "claude-code": {
     name: "Claude Code",
     about: "命令行编程智能体",
     installer: installClaudeCode,
     uninstallWarning: "将关闭并卸载 Claude Code，登录态与项目配置会保留。正在运行的 Claude Desktop 也会被关闭。",
-    twin: "claude",
+    namesakes: "Claude Desktop",
   },
 };

@@ -35,6 +35,9 @@ export interface ClientStatus {
   apiBase?: string | null;
   model?: string | null;
   configError?: string | null;
+  /** Also true when the client has been pointed elsewhere since. */
+  holdsOurSettings: boolean;
+  officialLogin?: boolean;
 }
 
 /** All but Claude Code. */
@@ -95,6 +98,10 @@ export interface ClaudeStatus {
   configPath: string;
   claudeCodeConfigured: boolean;
   claudeCodeConfigPath: string;
+  claudeCodeApiBase: string | null;
+  claudeCodeModel: string | null;
+  claudeCodeConfigError: string | null;
+  claudeCodeHoldsOurSettings: boolean;
 }
 
 interface ChangeResult {
@@ -129,6 +136,7 @@ export interface Account {
 }
 
 export const listCodexAccounts = () => invoke<Account[]>("list_codex_accounts");
+export const importCodexAccount = () => invoke("import_codex_account");
 export const startCodexLogin = (onProgress: (progress: { authorizeUrl: string }) => void) =>
   invoke<{ account: Account }, { authorizeUrl: string }>("start_codex_oauth_login", {}, onProgress);
 export const applyOfficialCodexConfig = (accountId: string) =>

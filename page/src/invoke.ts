@@ -11,6 +11,7 @@ const openCalls = new Map<number, OpenCall>();
 let lastId = Math.floor(Math.random() * 2 ** 31);
 
 transport?.addEventListener("message", ({ data: reply }) => {
+  if (!("id" in reply)) return;
   const call = openCalls.get(reply.id);
   if (!call) return;
   if ("progress" in reply) return call.onProgress?.(reply.progress);

@@ -1,5 +1,6 @@
 // tests/sandbox node page/tests/page.test.js BUILD_FOLDER
 import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
 import { statSync } from "node:fs";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
@@ -41,13 +42,22 @@ async function preview(user, fields) {
 
 async function confirm(user) {
   await user.click("确认写入");
-  await user.sees("已连接网关");
+  await user.sees("网关配置已写入");
 }
 
 async function disconnect(user) {
   await user.click("断开");
   await user.sees("已移除网关配置");
 }
+
+function tokensOf(name) {
+  const claims = { email: `${name}@example.com`, "https://api.openai.com/auth": { chatgpt_account_id: name } };
+  const idToken = `e30.${Buffer.from(JSON.stringify(claims)).toString("base64url")}.signature`;
+  return { id_token: idToken, access_token: "access", refresh_token: `refresh-${name}` };
+}
+
+const signCodexIn = (profile, name) =>
+  profile.write(".codex/auth.json", JSON.stringify({ auth_mode: "chatgpt", tokens: tokensOf(name) }));
 
 const timesCalled = (user, command) => user.calls.filter((name) => name === command).length;
 
@@ -73,6 +83,7 @@ describe("the page", () => {
       assert.ok(!(await page.content()).includes(key));
 
       await confirm(user);
+      await page.getByRole("region", { name: "已配置" }).getByText("地址和 Key 未经验证").waitFor();
       assert.match(profile.read(codexConfig), /^model = "beta"$/m);
       assert.ok(!JSON.stringify(await page.context().storageState()).includes(key));
 
@@ -84,10 +95,6 @@ describe("the page", () => {
   flow("connects the other clients with a connection that was entered once", {
     async run(user) {
       const { profile } = user;
-      await user.goTo("Claude Code");
-      await user.click("连接网关");
-      await user.sees("还没有保存的连接");
-
       await user.goTo("WorkBuddy");
       await preview(user, { 网关地址: "https://gateway.example" });
       await confirm(user);
@@ -113,10 +120,83 @@ describe("the page", () => {
     },
   });
 
+  flow("starts a change from the client's own gateway, and offers the saved key to no other", {
+    async run(user) {
+      const field = (label) => user.page.getByLabel(label, { exact: true }).inputValue();
+      await preview(user, { 网关地址: "https://a.example" });
+      await confirm(user);
+      await user.goTo("Claude Desktop");
+      await preview(user, { 网关地址: "https://b.example", "调用 Key": "sk-of-b", 模型: "gamma" });
+      await confirm(user);
+
+      await user.goTo("Codex");
+      await user.click("更改连接");
+      assert.deepEqual([await field("网关地址"), await field("模型")], ["https://a.example/v1", "alpha"]);
+      for (const [address, offered] of [
+        ["https://a.example/v1", ""],
+        ["https://b.example/other", "sk-of-b"],
+        ["https://b.example.org", ""],
+      ]) {
+        await user.fill({ 网关地址: address });
+        assert.equal(await field("调用 Key"), offered);
+      }
+    },
+  });
+
+  flow("leads someone who has only Claude Code through Claude Desktop's form, also from the compact window", {
+    prepare: ({ profile }) => profile.standIn(claudeCode, [step.prints("2.0.14")]),
+    async run(user) {
+      async function enter(address) {
+        await user.sees("也会写入 Claude Desktop");
+        await user.fill({ 网关地址: address, "调用 Key": key, 模型: "alpha" });
+        await user.click("预览修改");
+        await user.click("确认写入");
+        await user.sees(user.profile.path(".claude/settings.json"));
+        await confirm(user);
+        assert.equal(user.profile.readJson(".claude/settings.json").env.ANTHROPIC_BASE_URL, address);
+      }
+
+      await user.click("切换到精简窗口");
+      await user.goTo("Claude Code");
+      await user.click("连接网关");
+      await user.click("填写连接信息");
+      await enter("https://a.example");
+
+      await user.click("切换到完整窗口");
+      await user.sees("https://a.example/v1");
+      await user.sees("alpha");
+      await user.click("更改连接");
+      await user.click("改用其他连接");
+      await enter("https://b.example");
+    },
+  });
+
+  flow("reports a damaged file, and still disconnects a client that has been pointed elsewhere", {
+    prepare: ({ profile }) => profile.write(".claude/settings.json", "{ broken"),
+    async run(user) {
+      await user.goTo("Claude Code");
+      await user.sees("无法处理 Claude Code 的配置文件");
+
+      await user.goTo("Claude Desktop");
+      await preview(user);
+      await confirm(user);
+      const library = "AppData/Local/Claude-3p/configLibrary";
+      const meta = user.profile.readJson(`${library}/_meta.json`);
+      user.profile.write(`${library}/_meta.json`, JSON.stringify({ ...meta, appliedId: "theirs" }));
+      await user.click("重新检测");
+      await user.sees("未连接");
+      await disconnect(user);
+      assert.equal(user.profile.read(`${library}/${meta.appliedId}.json`), undefined);
+    },
+  });
+
   flow("returns to the filled form when the address is refused or the file has changed since the preview", {
     async run(user) {
       await preview(user, { 网关地址: "http://gateway.example" });
       await user.sees("网关地址必须使用 HTTPS");
+      await user.fill({ 网关地址: "https://gateway.example/v1/responses" });
+      await user.click("预览修改");
+      await user.sees("请去掉末尾的 /responses");
       await user.fill({ 网关地址: "https://gateway.example" });
       await user.click("预览修改");
       await user.sees("将要做的修改");
@@ -149,7 +229,7 @@ describe("the page", () => {
       await keyboard.type("alpha\n");
       await tabTo(user.button("确认写入"));
       await keyboard.press("Space");
-      await user.sees("已连接网关");
+      await user.sees("网关配置已写入");
     },
   });
 
@@ -165,14 +245,46 @@ describe("the page", () => {
       await hasWidth(480);
 
       await user.click("打开 Codex");
-      await user.sees("已连接 · 运行中");
+      await user.sees("已配置 · 运行中");
       assert.deepEqual(user.profile.startsOf("Codex.exe")[0].variables.slice(0, 1), [`ZARV_API_KEY=${key}`]);
       await user.click("停止");
-      await user.sees("已连接 · 未运行");
+      await user.click("全部停止");
+      await user.sees("已配置 · 未运行");
 
       await user.page.setViewportSize({ width: 860, height: 620 });
       await user.page.reload();
       await hasWidth(480);
+    },
+  });
+
+  flow("asks before it ends a namesake of Codex, and opens a Codex that has an official login", {
+    prepare: ({ profile }) => signCodexIn(profile, "lin"),
+    async run(user) {
+      const { profile } = user;
+      async function cancelled(button) {
+        await user.click(button);
+        await user.sees("Codex 命令行和 ChatGPT 都会被结束");
+        await user.click("取消");
+      }
+
+      profile.standIn("npm/codex.exe", [step.hangs()]);
+      const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
+      try {
+        await user.sees("运行中");
+        for (const button of ["一键安装", "停止"]) await cancelled(button);
+        profile.installCodex();
+        await user.click("重新检测");
+        await cancelled("一键汉化");
+        await user.click("切换到精简窗口");
+        await cancelled("打开 Codex");
+        assert.deepEqual(profile.startsOf("taskkill.exe"), []);
+
+        await user.click("打开 Codex");
+        await user.click("结束并打开");
+        await eventually(() => profile.startsOf("Codex.exe").length);
+      } finally {
+        commandLine.kill();
+      }
     },
   });
 
@@ -247,6 +359,8 @@ describe("the page", () => {
       user.services = {};
       await user.goTo("Claude Desktop");
       await user.click("一键安装");
+      await user.goTo("WorkBuddy");
+      await user.goTo("Claude Desktop 安装失败");
       await user.sees("安装包服务器返回错误");
     },
   });
@@ -269,18 +383,19 @@ describe("the page", () => {
     },
   });
 
-  flow("adds a sign-in through the browser, and switches Codex to it from the gateway", {
-    prepare({ services }) {
-      const claims = { email: "lin@example.com", "https://api.openai.com/auth": { chatgpt_account_id: "lin" } };
-      const idToken = `e30.${Buffer.from(JSON.stringify(claims)).toString("base64url")}.signature`;
-      services["/oauth/token"] = { id_token: idToken, access_token: "access", refresh_token: "refresh" };
+  flow("adds a sign-in through the browser, keeps the one that Codex had, and switches back from the gateway", {
+    prepare({ profile, services }) {
+      signCodexIn(profile, "own");
+      services["/oauth/token"] = tokensOf("lin");
     },
     async run(user) {
       const opened = async (index) => (await eventually(() => user.profile.startsOf("xdg-open")[index])).arguments[0];
+      const refreshToken = () => user.profile.readJson(".codex/auth.json").tokens.refresh_token;
       const visit = (url) => fetch(url.replace("localhost", "127.0.0.1"));
 
       await user.goTo("官方账号");
-      await user.sees("还没有账号");
+      await user.sees("Codex 现有的登录");
+      await user.sees("Backups");
       await user.click("添加账号");
       await opened(0);
       await user.click("取消登录");
@@ -290,15 +405,16 @@ describe("the page", () => {
       await user.click("添加账号");
       const query = new URL(await opened(2)).searchParams;
       await visit(`${query.get("redirect_uri")}?code=code&state=${query.get("state")}`);
-      await user.sees("正在使用");
-      assert.equal(user.profile.readJson(".codex/auth.json").tokens.refresh_token, "refresh");
+      await user.sees("已切换到官方登录");
+      assert.equal(refreshToken(), "refresh-lin");
 
       await user.goTo(/^Codex/);
       await preview(user);
       await confirm(user);
       await user.goTo("官方账号");
-      await user.click("切换");
+      await user.page.getByRole("region", { name: "own@example.com" }).getByRole("button", { name: "切换" }).click();
       await user.sees("正在使用");
+      assert.equal(refreshToken(), "refresh-own");
       assert.doesNotMatch(user.profile.read(codexConfig) ?? "", /zarv_route/);
     },
   });
@@ -324,13 +440,16 @@ describe("the page", () => {
       await user.page.context().grantPermissions(["clipboard-read"]);
       await user.click("复制");
       assert.equal(await user.page.evaluate(() => navigator.clipboard.readText()), markup);
+
+      await user.click("切换到精简窗口");
+      await user.click("查看全文");
       delete user.answers.detect_clients;
       await user.click("重试");
       await user.sees("未安装");
     },
   });
 
-  flow("lets neither a reload nor the program's update cut into an install", {
+  flow("lets no reload, update or unconfirmed closing cut into an install", {
     prepare({ answers }) {
       answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: null });
       answers.install_or_update_codex = () => new Promise(() => {});
@@ -348,6 +467,30 @@ describe("the page", () => {
       assert.ok(!(await reachesBrowser("keydown", { key: "F5" })));
       assert.ok(!(await reachesBrowser("keydown", { code: "KeyR", ctrlKey: true })));
       assert.ok(await reachesBrowser("keydown", { code: "KeyV", ctrlKey: true }));
+
+      const actions = [];
+      user.answers.window_control = ({ action }) => void actions.push(action);
+      await user.click("关闭");
+      await user.click("取消");
+      await user.page.evaluate(() => transport.dispatchEvent(new MessageEvent("message", { data: { closing: true } })));
+      await user.page.getByRole("alertdialog", { name: "正在安装 Codex" }).waitFor();
+      assert.deepEqual(actions, []);
+      await user.click("仍然关闭");
+      await eventually(() => actions.includes("close"));
+    },
+  });
+
+  flow("starts no install while the program's update is under way", {
+    prepare({ answers }) {
+      answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: null });
+      answers["plugin:updater|download_and_install"] = () => new Promise(() => {});
+    },
+    async run(user) {
+      const installIsBlocked = () => user.page.getByRole("button", { name: "一键安装", disabled: true }).waitFor();
+      await user.click("立即更新");
+      await installIsBlocked();
+      await user.click("切换到精简窗口");
+      await installIsBlocked();
     },
   });
 

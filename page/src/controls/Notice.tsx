@@ -1,13 +1,28 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Outcome, Task } from "../state/task";
-import { IconButton } from "./Button";
+import { Button, IconButton } from "./Button";
 import { Icon } from "./Icon";
 
+interface Props extends Outcome {
+  onDismiss?: () => void;
+  /** Makes room. It is offered when the message does not fit. */
+  onExpand?: () => void;
+}
+
 /** A command's message, whole. */
-export function Notice({ failed, message, onDismiss }: Outcome & { onDismiss?: () => void }) {
+export function Notice({ failed, message, onDismiss, onExpand }: Props) {
   const text = useRef<HTMLParagraphElement>(null);
   const [copied, setCopied] = useState(false);
   useEffect(() => setCopied(false), [message]);
+
+  const [cutOff, setCutOff] = useState(false);
+  useLayoutEffect(() => {
+    const paragraph = text.current!;
+    const measure = () => setCutOff(paragraph.scrollHeight > paragraph.clientHeight);
+    const observer = new ResizeObserver(measure);
+    observer.observe(paragraph);
+    return () => observer.disconnect();
+  }, [message]);
 
   // Not every web view gives a page of our scheme `navigator.clipboard`. Should this fail too, the text is selected.
   function copy() {
@@ -23,12 +38,17 @@ export function Notice({ failed, message, onDismiss }: Outcome & { onDismiss?: (
       <p ref={text} tabIndex={0}>
         {message}
       </p>
+      {cutOff && onExpand && (
+        <Button look="quiet" onClick={onExpand}>
+          查看全文
+        </Button>
+      )}
       <IconButton glyph={copied ? "check" : "copy"} label={copied ? "已复制" : "复制"} onClick={copy} />
       {onDismiss && <IconButton glyph="close" label="关闭提示" onClick={onDismiss} />}
     </div>
   );
 }
 
-export function TaskNotice({ task }: { task: Pick<Task, "outcome" | "dismiss"> }) {
-  return task.outcome ? <Notice {...task.outcome} onDismiss={task.dismiss} /> : null;
+export function TaskNotice({ task, onExpand }: { task: Pick<Task, "outcome" | "dismiss">; onExpand?: () => void }) {
+  return task.outcome ? <Notice {...task.outcome} onDismiss={task.dismiss} onExpand={onExpand} /> : null;
 }

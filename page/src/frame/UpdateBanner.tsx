@@ -1,11 +1,10 @@
 import { Button } from "../controls/Button";
 import { Notice } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
-import { useUpdate } from "../state/update";
+import type { Updating } from "../state/update";
 
 /** The update ends the program at once, so it is `blocked` while a client is being worked on. */
-export function UpdateBanner({ blocked }: { blocked: boolean }) {
-  const { update, install, dismiss } = useUpdate();
+export function UpdateBanner({ update, install, dismiss, blocked }: Updating & { blocked: boolean }) {
   if (!update) return null;
 
   const { version, notes } = update.offer;

@@ -1,5 +1,11 @@
 import { useState } from "preact/hooks";
-import { applyOfficialCodexConfig, listCodexAccounts, openExternalUrl, startCodexLogin } from "../commands";
+import {
+  applyOfficialCodexConfig,
+  importCodexAccount,
+  listCodexAccounts,
+  openExternalUrl,
+  startCodexLogin,
+} from "../commands";
 import type { Client } from "./clients";
 import { useQuery } from "./query";
 import { useTask } from "./task";
@@ -12,7 +18,13 @@ export function useAccounts(codex: Client) {
   const task = useTask();
   const [authorizeUrl, setAuthorizeUrl] = useState<string>();
 
+  /** So that the user can switch back to it. What cannot be imported, the switch itself backs up. */
+  async function keepPresentLogin() {
+    if (!(await list.refresh()).some(({ active }) => active)) await importCodexAccount().then(list.reload, () => {});
+  }
+
   async function switchCodex(accountId: string) {
+    await keepPresentLogin();
     const reload = () => Promise.all([list.reload(), codex.status.reload()]);
     const { message } = await applyOfficialCodexConfig(accountId).finally(reload);
     codex.task.dismiss();
@@ -27,6 +39,7 @@ export function useAccounts(codex: Client) {
 
     add: () =>
       task.run("add", "请在浏览器中完成登录…", async (report) => {
+        await keepPresentLogin();
         const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
         const { account } = await login.finally(() => setAuthorizeUrl(undefined));
         report({ percent: null, detail: `正在切换到 ${account.email}…` });

@@ -7,12 +7,15 @@ export interface Outcome {
   message: string;
 }
 
+/** May answer a message for the user. */
+export type Work = (report: OnProgress) => Promise<string | void>;
+
 /** One piece of work at a time, and how the last one ended. */
 export interface Task<Name extends string = string> {
   busy?: Progress & { name: Name };
-  outcome?: Outcome;
-  /** Does nothing while busy. The work may answer a message for the user; `run` answers whether it succeeded. */
-  run(name: Name, detail: string, work: (report: OnProgress) => Promise<string | void>): Promise<boolean>;
+  outcome?: Outcome & { name: Name };
+  /** Does nothing while busy. Answers whether the work succeeded. */
+  run(name: Name, detail: string, work: Work): Promise<boolean>;
   dismiss(): void;
 }
 
@@ -30,10 +33,10 @@ export function useTask<Name extends string>(): Task<Name> {
       report({ percent: null, detail });
       try {
         const message = await work(report);
-        setState(message ? { outcome: { failed: false, message } } : {});
+        setState(message ? { outcome: { name, failed: false, message } } : {});
         return true;
       } catch (error) {
-        setState({ outcome: { failed: true, message: messageOf(error) } });
+        setState({ outcome: { name, failed: true, message: messageOf(error) } });
         return false;
       } finally {
         started.current = false;

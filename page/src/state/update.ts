@@ -8,6 +8,8 @@ export type Update = { offer: UpdateOffer } & (
   { stage: "offered" } | { stage: "installing"; progress?: UpdateProgress } | { stage: "failed"; message: string }
 );
 
+export type Updating = ReturnType<typeof useUpdate>;
+
 /** The program's own update: looked for once, shortly after the start, and installed when the user asks. */
 export function useUpdate() {
   const [update, setUpdate] = useState<Update | null>(null);

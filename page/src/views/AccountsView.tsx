@@ -11,8 +11,9 @@ import { useTask } from "../state/task";
 export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: Client }) {
   const { list, task, cancel } = accounts;
   const cancelling = useTask();
-  const blocked = task.busy || codex.task.busy;
+  const blocked = task.busy || codex.blocked;
   const adding = task.busy?.name === "add" ? task.busy : undefined;
+  const hasUnlistedLogin = codex.status.value?.officialLogin && list.value?.every(({ active }) => !active);
   // The user may have signed in or out in Codex itself.
   useEffect(() => void list.reload(), []);
 
@@ -68,12 +69,25 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
         </div>
       )}
       {!list.value && <Pending query={list} />}
-      {list.value?.length === 0 && !adding && (
-        <Empty glyph="accounts" title="还没有账号">
+      {hasUnlistedLogin && (
+        <div class="card">
+          <Row
+            badge={<Icon glyph="accounts" />}
+            title="Codex 现有的登录"
+            text="添加或切换账号之前，会先把它存入列表，以便切换回来。"
+          />
+        </div>
+      )}
+      {list.value?.length === 0 && !adding && !hasUnlistedLogin && (
+        <Empty glyph="accounts" title="还没有保存的账号">
           <p>在浏览器中登录一次 ChatGPT，以后就能随时切换。</p>
         </Empty>
       )}
       {Boolean(list.value?.length) && <div class="card">{list.value?.map(accountRow)}</div>}
+      <p class="remark">
+        添加或切换账号会替换 Codex 当前的登录或 API Key。登录会留在这个列表里；API Key 等无法存入列表的内容，副本保存在
+        %LOCALAPPDATA%\ZARV Divudud\Backups\codex。
+      </p>
     </Pane>
   );
 }

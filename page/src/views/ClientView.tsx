@@ -1,5 +1,4 @@
 import { useState } from "preact/hooks";
-import { catalog } from "../catalog";
 import type { ClientStatus } from "../commands";
 import { Button, IconButton } from "../controls/Button";
 import { Confirmation } from "../controls/Confirmation";
@@ -41,6 +40,9 @@ export function ClientView({ client, onConnect }: { client: Client; onConnect: (
 const progressOf = ({ task: { busy } }: Client, ...actions: Action[]) =>
   busy && actions.includes(busy.name) ? busy : undefined;
 
+const questionOf = ({ question, dropQuestion }: Client, ...actions: Action[]) =>
+  question && actions.includes(question.about) && <Confirmation {...question} onClose={dropQuestion} />;
+
 const lookOf = (client: Client, step: Action) => (nextStep(client) === step ? "primary" : "plain");
 
 const step = (number: number, done: boolean) => ({ done, badge: done ? <Icon glyph="check" /> : number });
@@ -54,7 +56,7 @@ function installText({ name, installer, uninstallWarning, version, newerVersion 
 
 function InstallStep({ client, status: { installed } }: StepProps) {
   const [asking, setAsking] = useState(false);
-  const { busy } = client.task;
+  const { blocked } = client;
 
   function mainButton() {
     if (!client.installer) return installed ? undefined : { label: "重新检测", action: client.detect };
@@ -73,19 +75,20 @@ function InstallStep({ client, status: { installed } }: StepProps) {
       buttons={
         <>
           {installed && client.uninstallWarning && (
-            <Button look="quiet" blocked={busy} onClick={() => setAsking(true)}>
+            <Button look="quiet" blocked={blocked} onClick={() => setAsking(true)}>
               卸载
             </Button>
           )}
           {main && (
-            <Button look={lookOf(client, "install")} blocked={busy} onClick={main.action}>
+            <Button look={lookOf(client, "install")} blocked={blocked} onClick={main.action}>
               {main.label}
             </Button>
           )}
         </>
       }
     >
-      {asking && !busy && client.uninstallWarning && (
+      {questionOf(client, "install")}
+      {asking && !blocked && client.uninstallWarning && (
         <Confirmation
           warning={client.uninstallWarning}
           confirmLabel="确认卸载"
@@ -97,24 +100,30 @@ function InstallStep({ client, status: { installed } }: StepProps) {
   );
 }
 
+function connectText({ configured, holdsOurSettings, officialLogin }: ClientStatus) {
+  if (configured) return "网关配置已写入，地址和 Key 未经验证。";
+  if (holdsOurSettings) return "已改用其他配置；之前写入的网关配置还在，断开即可移除。";
+  return officialLogin ? "Codex 已有官方登录，不连接网关也能使用。" : "写入之前，会先列出将要做的修改。";
+}
+
 function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () => void }) {
-  const { busy } = client.task;
-  const { configured, apiBase, model, configPath, configError } = status;
+  const { blocked } = client;
+  const { configured, holdsOurSettings, apiBase, model, configPath, configError } = status;
   const facts = Object.entries({ 网关地址: apiBase, 默认模型: model, 配置位置: configPath }).filter(([, fact]) => fact);
   return (
     <Row
       {...step(2, configured)}
-      title={configured ? "已连接" : "未连接"}
-      text={configured ? "模型请求经由网关发送。" : "写入之前，会先列出将要做的修改。"}
+      title={configured ? "已配置" : "未连接"}
+      text={connectText(status)}
       progress={progressOf(client, "connect", "disconnect")}
       buttons={
         <>
-          {configured && (
-            <Button look="quiet" blocked={busy} onClick={client.disconnect}>
+          {(configured || holdsOurSettings) && (
+            <Button look="quiet" blocked={blocked} onClick={client.disconnect}>
               断开
             </Button>
           )}
-          <Button look={lookOf(client, "connect")} blocked={busy} onClick={onConnect}>
+          <Button look={lookOf(client, "connect")} blocked={blocked} onClick={onConnect}>
             {configured ? "更改连接" : "连接网关"}
           </Button>
         </>
@@ -126,16 +135,13 @@ function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () 
   );
 }
 
-function runText({ id, name, twin, running }: Client, installed: boolean) {
-  if (!installed) return "安装后即可从这里打开。";
-  if (!running) return `${name} 当前没有运行。`;
-  if (twin) return `与 ${catalog[twin].name} 的进程同名，运行的也可能是它。`;
-  return id === "codex" ? "更新或再次打开会先关闭 Codex。" : "修改连接后，需要停止再打开。";
+function runText({ name, namesakes, running }: Client, installed: boolean) {
+  if (!running) return installed ? `${name} 当前没有运行。` : "安装后即可从这里打开。";
+  return namesakes ? `运行的也可能是进程同名的 ${namesakes}。` : "修改连接后，需要停止再打开。";
 }
 
 function RunStep({ client, status: { installed } }: StepProps) {
-  const [asking, setAsking] = useState(false);
-  const { busy } = client.task;
+  const { blocked } = client;
   return (
     <Row
       {...step(3, client.running)}
@@ -145,24 +151,17 @@ function RunStep({ client, status: { installed } }: StepProps) {
       buttons={
         <>
           {client.running && (
-            <Button look="quiet" blocked={busy} onClick={client.twin ? () => setAsking(true) : client.stop}>
+            <Button look="quiet" blocked={blocked} onClick={client.stop}>
               停止
             </Button>
           )}
-          <Button look={lookOf(client, "launch")} blocked={busy || !installed} onClick={client.launch}>
+          <Button look={lookOf(client, "launch")} blocked={blocked || !installed} onClick={client.launch}>
             打开 {client.name}
           </Button>
         </>
       }
     >
-      {asking && !busy && (
-        <Confirmation
-          warning="正在运行的 Claude Desktop 和 Claude Code 都会被结束。"
-          confirmLabel="全部停止"
-          action={client.stop}
-          onClose={() => setAsking(false)}
-        />
-      )}
+      {questionOf(client, "launch", "stop")}
     </Row>
   );
 }
@@ -176,11 +175,13 @@ function Localization({ client, status: { installed } }: StepProps) {
         text={installed ? "汉化时会关闭 Codex；更新之后需要重新汉化。" : "安装 Codex 后即可汉化。"}
         progress={progressOf(client, "localize")}
         buttons={
-          <Button blocked={client.task.busy || !installed} onClick={client.localize}>
+          <Button blocked={client.blocked || !installed} onClick={client.localize}>
             一键汉化
           </Button>
         }
-      />
+      >
+        {questionOf(client, "localize")}
+      </Row>
     </div>
   );
 }

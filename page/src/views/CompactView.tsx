@@ -1,5 +1,6 @@
 import type { ClientId } from "../commands";
 import { Button } from "../controls/Button";
+import { Confirmation } from "../controls/Confirmation";
 import { Icon, Mark } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
@@ -11,17 +12,19 @@ interface Props {
   client: Client;
   onPick: (id: ClientId) => void;
   onConnect: () => void;
+  onExpand: () => void;
 }
 
-export function CompactView({ clients, client, onPick, onConnect }: Props) {
-  const { task, status } = client;
+export function CompactView({ clients, client, onPick, onConnect, onExpand }: Props) {
+  const { task, status, blocked, question } = client;
   const problem = status.failure ?? status.value?.configError;
-  const { label, action, hint } = offerFor(client, onConnect);
+  const { label, action, hint, other } = offerFor(client, onConnect);
 
   function lastLine() {
     if (task.busy) return <ProgressBar {...task.busy} />;
-    if (task.outcome) return <TaskNotice task={task} />;
-    return problem ? <Notice failed message={problem} /> : <p class="hint">{hint}</p>;
+    if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
+    if (task.outcome) return <TaskNotice task={task} onExpand={onExpand} />;
+    return problem ? <Notice failed message={problem} onExpand={onExpand} /> : <p class="hint">{hint}</p>;
   }
 
   return (
@@ -41,7 +44,12 @@ export function CompactView({ clients, client, onPick, onConnect }: Props) {
             <h1>{client.name}</h1>
             <Summary client={client} />
           </div>
-          <Button look={nextStep(client) === "stop" ? "plain" : "primary"} blocked={task.busy} onClick={action}>
+          {other && (
+            <Button look="quiet" blocked={blocked} onClick={other.action}>
+              {other.label}
+            </Button>
+          )}
+          <Button look={nextStep(client) === "stop" ? "plain" : "primary"} blocked={blocked} onClick={action}>
             {label}
           </Button>
         </header>
@@ -51,10 +59,19 @@ export function CompactView({ clients, client, onPick, onConnect }: Props) {
   );
 }
 
-function offerFor(client: Client, onConnect: () => void) {
-  const { model } = client.status.value ?? {};
-  const connected = model ? `经由网关使用 ${model}` : "模型请求经由网关发送。";
+interface Choice {
+  label: string;
+  action: () => unknown;
+}
+
+function offerFor(client: Client, onConnect: () => void): Choice & { hint: string; other?: Choice } {
+  const { configured, model } = client.status.value ?? {};
+  const ready = configured
+    ? `网关配置已写入${model ? `（${model}）` : ""}，地址和 Key 未经验证。`
+    : "Codex 已有官方登录。";
   const detect = { label: "重新检测", action: client.detect };
+  const connect = { label: "连接网关", action: onConnect };
+  const stop = { label: "停止", action: client.stop };
   switch (nextStep(client)) {
     case undefined:
       return { ...detect, hint: client.about };
@@ -63,10 +80,12 @@ function offerFor(client: Client, onConnect: () => void) {
         ? { label: "一键安装", action: client.install, hint: "下载并安装最新版本。" }
         : { ...detect, hint: `请从 ${client.name} 官网下载安装，然后重新检测。` };
     case "connect":
-      return { label: "连接网关", action: onConnect, hint: "会暂时展开窗口，以便确认将要做的修改。" };
-    case "launch":
-      return { label: `打开 ${client.name}`, action: client.launch, hint: connected };
+      return { ...connect, hint: "会暂时展开窗口，以便确认将要做的修改。" };
+    case "launch": {
+      const other = client.running ? stop : configured ? undefined : connect;
+      return { label: `打开 ${client.name}`, action: client.launch, hint: ready, other };
+    }
     case "stop":
-      return { label: "停止", action: client.stop, hint: connected };
+      return { ...stop, hint: ready };
   }
 }

@@ -4,7 +4,7 @@ import { getSavedConnection, type ClientStatus, type Connection } from "../comma
 import { Button } from "../controls/Button";
 import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
-import { Empty, Pane, Pending } from "../controls/Pane";
+import { Pane, Pending, Row } from "../controls/Pane";
 import type { Client } from "../state/clients";
 import { planConnection, planSavedConnection, type Plan } from "../state/connecting";
 import { useQuery } from "../state/query";
@@ -17,7 +17,7 @@ interface Props {
 }
 
 /** The key is read when this view opens, and is forgotten with it. */
-export function ConnectView(props: Props) {
+export function ConnectView({ desktop, ...props }: Props & { desktop: Client }) {
   const saved = useQuery(getSavedConnection);
   if (saved.loading) {
     return (
@@ -27,19 +27,22 @@ export function ConnectView(props: Props) {
     );
   }
 
-  const Steps = props.client.id === "claude-code" ? FromSaved : FromForm;
-  return (
-    <Steps {...props} saved={saved.value ?? null}>
-      {saved.failure && <Notice failed message={saved.failure} />}
-    </Steps>
+  const steps = { ...props, saved: saved.value ?? null };
+  const failure = saved.failure && <Notice failed message={saved.failure} />;
+  return props.client.id === "claude-code" ? (
+    <FromSaved {...steps} desktop={desktop} onSaved={saved.reload}>
+      {failure}
+    </FromSaved>
+  ) : (
+    <FromForm {...steps}>{failure}</FromForm>
   );
 }
 
 type StepsProps = Props & { saved: Connection | null; children: ComponentChildren };
 
-function FromForm({ saved, children, ...props }: StepsProps) {
+function FromForm({ saved, startFrom, children, ...props }: StepsProps & { startFrom?: ClientStatus }) {
   const { client, status } = props;
-  const [draft, setDraft] = useState(draftOf(saved));
+  const [draft, setDraft] = useState(draftOf(startFrom ?? status, saved));
   const [plan, setPlan] = useState<Plan>();
   if (plan) return <PlanStep {...props} plan={plan} onBack={() => setPlan(undefined)} />;
 
@@ -55,21 +58,63 @@ function FromForm({ saved, children, ...props }: StepsProps) {
   );
 }
 
-function FromSaved({ saved, children, ...props }: StepsProps) {
-  if (saved) return <PlanStep {...props} plan={planSavedConnection(props.status, saved)} />;
+/** Only connecting another client saves a connection. Claude Desktop has the same protocol and models. */
+function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Client; onSaved: () => void }) {
+  const { saved, children, ...props } = steps;
+  const [inForm, setInForm] = useState(false);
+  const desktopStatus = desktop.status.value;
+
+  if (inForm && desktopStatus) {
+    // Reading the saved connection again also starts this view afresh.
+    return (
+      <FromForm client={desktop} status={desktopStatus} startFrom={props.status} saved={saved} onClose={onSaved}>
+        <p class="remark">
+          这里填写的连接也会写入 Claude Desktop 的配置库并启用（无需安装它，之后可以单独断开），完成后回来继续连接
+          Claude Code。
+        </p>
+      </FromForm>
+    );
+  }
+
+  function openForm() {
+    desktop.task.dismiss();
+    if (!desktopStatus) void desktop.detect();
+    setInForm(true);
+  }
+
+  const detour = (
+    <div class="card">
+      <Row
+        badge={<Icon glyph="link" />}
+        title={saved ? "使用的是最近保存的连接" : "还没有保存的连接"}
+        text={desktop.status.failure ?? "新的连接在 Claude Desktop 的表单中填写，也会写入它的配置。"}
+        progress={desktop.task.busy}
+        buttons={
+          <Button look={saved ? "plain" : "primary"} blocked={desktop.blocked} onClick={openForm}>
+            {saved ? "改用其他连接" : "填写连接信息"}
+          </Button>
+        }
+      />
+    </div>
+  );
+  if (saved) {
+    return (
+      <PlanStep {...props} plan={planSavedConnection(props.status, saved)}>
+        {detour}
+      </PlanStep>
+    );
+  }
   return (
     <Step {...props} about="使用已保存的连接">
       {children}
-      <Empty glyph="link" title="还没有保存的连接">
-        <p>
-          Claude Code 沿用最近一次保存的连接。请先连接 Codex、WorkBuddy 或 Claude Desktop 中的任意一个，无需安装它们。
-        </p>
-      </Empty>
+      {detour}
     </Step>
   );
 }
 
-function PlanStep({ plan, onBack, ...props }: Props & { plan: Plan; onBack?: () => void }) {
+type PlanProps = Props & { plan: Plan; onBack?: () => void; children?: ComponentChildren };
+
+function PlanStep({ plan, onBack, children, ...props }: PlanProps) {
   async function confirm() {
     if (await props.client.connect(plan)) props.onClose();
     else onBack?.();
@@ -98,6 +143,7 @@ function PlanStep({ plan, onBack, ...props }: Props & { plan: Plan; onBack?: () 
           {plan.backupPath && [<dt>原件备份</dt>, <dd>{plan.backupPath}</dd>]}
         </dl>
       </div>
+      {children}
     </Step>
   );
 }
@@ -110,7 +156,7 @@ interface StepProps extends Props {
   children: ComponentChildren;
 }
 
-function Step({ client: { id, name, task }, about, submit, onBack, onClose, children }: StepProps) {
+function Step({ client: { id, name, task, blocked }, about, submit, onBack, onClose, children }: StepProps) {
   function onSubmit(event: Event) {
     event.preventDefault();
     submit?.action?.();
@@ -129,7 +175,7 @@ function Step({ client: { id, name, task }, about, submit, onBack, onClose, chil
           </Button>
         )}
         {submit && (
-          <Button look="primary" blocked={task.busy || !submit.action}>
+          <Button look="primary" blocked={blocked || !submit.action}>
             {task.busy?.detail ?? submit.label}
           </Button>
         )}
