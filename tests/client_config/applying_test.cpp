@@ -101,6 +101,20 @@ TEST_F(Connections, AFileThatIsBrokenOrHasChangedIsLeftAlone) {
     }
 }
 
+TEST_F(Connections, NoFileIsChangedWithoutItsBackup) {
+    put_file(own_data / "Backups", "a file in its place");
+    put_file(codex_config, users_config);
+    EXPECT_THAT(error_of(connect("codex")), StartsWith("备份配置文件失败："));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(key_variable(), std::nullopt);
+
+    put_file(claude_library / "_meta.json", "{}");
+    EXPECT_THAT(error_of(commands.call("apply_claude_desktop_config", Json::Object{{"input", connection_to()}})),
+                StartsWith("备份配置文件失败："));
+    EXPECT_THAT(names_in(claude_library), ElementsAre("_meta.json"));
+    EXPECT_EQ(content_of(claude_library / "_meta.json"), "{}");
+}
+
 TEST_F(Connections, AFailureAtTheLastStepUndoesAllBeforeIt) {
     put_file(codex_config, users_config);
     put_file(own_data / "service-profile.json" / "in the way", "");

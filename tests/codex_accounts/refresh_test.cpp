@@ -83,6 +83,9 @@ TEST_F(TokenRefresh, RespectsChangesMadeWhileItWaited) {
     });
     EXPECT_THAT(error_of(refresh()), StartsWith("账号库里没有这个账号"));
     EXPECT_THAT(listed_ids(), ElementsAre("b"));
+
+    server.expect(token_endpoint, rotation);
+    expect_to_wait_for_the_lock([&] { return refresh("b").has_value(); });
 }
 
 TEST_F(TokenRefresh, TakesTheProxyOfTheEnvironmentOrElseOfCodex) {

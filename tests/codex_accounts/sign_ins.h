@@ -5,6 +5,8 @@
 #include "kit/profile.h"
 #include "settings/settings.h"
 
+#include <future>
+
 namespace helmwise::test {
 
 inline std::string id_token_with(const Json& claims) {
@@ -55,6 +57,21 @@ struct SignIns : Profile {
         account.tokens.*token = std::move(value);
         upsert_codex_account(store.accounts, account);
         must(save_codex_account_store(store_file, store));
+    }
+
+    /// Runs a change while somebody else holds the store's lock and adds an account.
+    void expect_to_wait_for_the_lock(const std::function<bool()>& change) const {
+        std::future<bool> succeeded;
+        {
+            const auto lock = lock_codex_account_store();
+            auto store = must(load_codex_account_store(store_file));
+            succeeded = std::async(std::launch::async, change);
+            EXPECT_EQ(succeeded.wait_for(1s), std::future_status::timeout);
+            store.accounts.push_back(must(codex_account_from_auth_file(login_of("meanwhile"))));
+            must(save_codex_account_store(store_file, store));
+        }
+        EXPECT_TRUE(succeeded.get());
+        EXPECT_THAT(listed_ids(), testing::Contains("meanwhile"));
     }
 
     static std::vector<std::string> listed_ids() {

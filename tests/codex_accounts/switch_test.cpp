@@ -127,6 +127,10 @@ TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesLaterSwitches) {
     }
 }
 
+TEST_F(AccountSwitch, WaitsForWhoeverIsChangingTheStore) {
+    expect_to_wait_for_the_lock([] { return activate_codex_account("b").has_value(); });
+}
+
 TEST_F(AccountSwitch, ARefusalChangesNothing) {
     must(platform::create_folders(auth_file));
     EXPECT_THAT(refusal_of("b"), StartsWith("读取 Codex 登录态失败："));
