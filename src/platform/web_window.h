@@ -55,6 +55,8 @@ struct PageHost {
     /// Answers every request to `WebWindow::served_origin`.
     std::function<PageResponse(std::string_view url)> serve;
     std::function<bool(std::string_view url)> may_navigate;
+    /// The user has told the desktop to close the window, as with Alt+F4. Not asked for `Window::close`.
+    std::function<bool()> may_close;
     /// A text that the document at that URL has posted. Never called before `WebWindow::run`.
     std::function<void(std::string_view url, std::string_view message)> receive;
 };

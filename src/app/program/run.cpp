@@ -32,6 +32,7 @@ public:
             .data_folder = local_app_data / to_path(context_.identifier),
             .serve = [this](std::string_view url) { return context_.page.serve(url); },
             .may_navigate = std::bind_front(&Application::is_local, this),
+            .may_close = std::bind_front(&Application::may_close, this),
             .receive = std::bind_front(&Application::receive, this),
         };
         window_ = TRY(WebWindow::open(context_.window, std::move(host)));
@@ -45,6 +46,14 @@ public:
 
 private:
     bool is_local(std::string_view url) const { return is_in_origin(url, context_.page_origin); }
+
+    /// While work is under way the page decides, and may ask the user. An idle program closes even if its page hangs.
+    bool may_close() {
+        if (wait_for_tasks(0ms))
+            return true;
+        window_->post_message(R"({"closing":true})");
+        return false;
+    }
 
     void receive(std::string_view url, std::string_view message) {
         route_message(message, {main_window_label, is_local(url)}, commands_,

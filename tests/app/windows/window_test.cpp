@@ -75,6 +75,21 @@ TEST_F(Window, ServesThePageAnswersItResizesAndCloses) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
 }
 
+TEST_F(Window, AltF4IsLeftToThePageOnlyWhileWorkIsUnderWay) {
+    open();
+    const HWND window = FindWindowW(nullptr, L"澄屿Ai-Helmwise");
+    StandIn(tools / "powershell.exe").always({step::awaits(root / "done")});
+    call("install_or_update_claude", R"({"onProgress":5})");
+    expect_log(R"({"id":5,"progress":)");
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    expect_log(R"({"closing":true})");
+
+    put_file(root / "done", "");
+    expect_log(R"({"id":1,"error":)");
+    EXPECT_TRUE(wait_until([&] { return !PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }, patience, 200ms));
+    EXPECT_EQ(exit_code(), 0);
+}
+
 TEST_F(Window, StaysOnTheScreenWhenItGrowsInACorner) {
     open();
     control("compact");

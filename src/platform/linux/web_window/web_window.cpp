@@ -100,7 +100,7 @@ public:
     Result<> close() override {
         run_later(G_PRIORITY_DEFAULT_IDLE, [this] {
             if (view_)
-                gtk_window_close(window_);
+                gtk_widget_destroy(GTK_WIDGET(window_));
         });
         return {};
     }
@@ -141,6 +141,7 @@ private:
         gtk_window_set_default_size(window_, options.size.width, options.size.height);
         std::ignore = set_minimum_size(options.minimum_size);
         connect<&GtkWebWindow::on_state_change>(window_, "window-state-event");
+        connect<&GtkWebWindow::on_close_request>(window_, "delete-event");
         connect<&GtkWebWindow::on_destroy>(window_, "destroy");
     }
 
@@ -224,6 +225,13 @@ private:
     }
 
     void on_page_crash(WebKitWebProcessTerminationReason) { webkit_web_view_reload(view_); }
+
+    gboolean on_close_request(GdkEvent*) {
+        if (host_.may_close())
+            return false;
+        gtk_window_present(window_); // The page may have a question.
+        return true;
+    }
 
     void on_destroy() {
         view_ = nullptr;

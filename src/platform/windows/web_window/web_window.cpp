@@ -102,6 +102,12 @@ private:
             tell_page(message);
         switch (message) {
         case work_is_waiting: do_waiting_work(); return 0;
+        case WM_SYSCOMMAND:
+            if ((wparam & 0xFFF0) != SC_CLOSE || host_.may_close())
+                return FramelessWindow::handle_message(message, wparam, lparam);
+            if (IsIconic(handle())) // The page may have a question.
+                ShowWindow(handle(), SW_RESTORE);
+            return 0;
         case WM_CLOSE:
             // Only `run` closes, when nothing is using the view. The posted message wakes it.
             closing_ = true;
