@@ -90,11 +90,14 @@ std::vector<CodexAccountSummary> build_account_summaries(const std::vector<Codex
 }
 
 Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
-    const auto account = TRY(codex_account_from_auth_file(auth));
+    auto account = TRY(codex_account_from_auth_file(auth));
     const auto path = TRY(codex_accounts_path());
 
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
+    const auto stored = find_codex_account(store, account.identity.account_id);
+    if (stored && account.tokens.were_issued_before(stored->tokens))
+        account = *stored;
     const bool replaced = upsert_codex_account(store.accounts, account);
     TRY(save_codex_account_store(path, store));
 

@@ -99,6 +99,7 @@ CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool ac
 std::vector<CodexAccountSummary> build_account_summaries(const std::vector<CodexAccount>& accounts,
                                                          const std::optional<std::string>& current_id);
 
+/// A later sign-in to the same account stays.
 Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth);
 
 Result<std::vector<CodexAccountSummary>> list_codex_accounts();

@@ -26,22 +26,13 @@ CodexAuthFile login_in(const std::optional<std::string>& auth_bytes) {
     return parse_json<CodexAuthFile>(auth_bytes.value_or("")).value_or(CodexAuthFile{});
 }
 
-/// False when either does not say when it was issued.
-bool is_issued_before(const CodexTokens& tokens, const CodexTokens& others) {
-    const auto issued_at = [](const CodexTokens& these) {
-        return decode_id_token_claims(these.id_token).value_or(Json())["iat"].number();
-    };
-    const auto time = issued_at(tokens);
-    return time && time < issued_at(others);
-}
-
 /// Codex renews its login by itself, so its tokens are newer than ours, unless the user has signed in again here.
 std::optional<std::string> capture_current_codex_login(CodexAccountStore& store, const CodexAuthFile& login) {
     const auto account = codex_account_from_auth_file(login);
     if (!account)
         return std::nullopt;
     const auto stored = find_codex_account(store, account->identity.account_id);
-    if (!stored || is_issued_before(account->tokens, stored->tokens))
+    if (!stored || account->tokens.were_issued_before(stored->tokens))
         return std::nullopt;
     upsert_codex_account(store.accounts, *account);
     return account->identity.account_id;

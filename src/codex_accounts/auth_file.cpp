@@ -36,6 +36,14 @@ bool CodexTokens::are_complete() const {
     return !is_blank(access_token) && !is_blank(id_token) && !is_blank(refresh_token);
 }
 
+bool CodexTokens::were_issued_before(const CodexTokens& others) const {
+    const auto issued_at = [](std::string_view token) {
+        return decode_id_token_claims(token).value_or(Json())["iat"].number();
+    };
+    const auto time = issued_at(id_token);
+    return time && time < issued_at(others.id_token);
+}
+
 bool CodexAuthFile::is_official() const {
     return auth_mode == chatgpt_auth_mode && !tokens.access_token.empty() && !openai_api_key;
 }

@@ -23,6 +23,8 @@ struct CodexTokens {
 
     /// Whether Codex could sign in with them. It does without the account id.
     bool are_complete() const;
+    /// False when either id_token does not say when it was issued.
+    bool were_issued_before(const CodexTokens& others) const;
 
     bool operator==(const CodexTokens&) const = default;
 };

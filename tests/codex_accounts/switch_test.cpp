@@ -78,6 +78,7 @@ TEST_F(AccountSwitch, OfTwoSignInsToOneAccountTheLaterCounts) {
     };
     for (const auto& [codexs, captured] : cases) {
         for (const auto* target : {"a", "b"}) {
+            must(delete_codex_account("a"));
             must(store_codex_account(ours));
             sign_codex_in(codexs);
             EXPECT_EQ(must(activate_codex_account(target)).captured_account_id.has_value(), captured);
@@ -85,6 +86,11 @@ TEST_F(AccountSwitch, OfTwoSignInsToOneAccountTheLaterCounts) {
             EXPECT_EQ(must(read_codex_auth_file(auth_file))->tokens, stored(target).tokens);
         }
     }
+
+    must(store_codex_account(ours));
+    sign_codex_in(login_issued_at("a", 100));
+    must(import_codex_account());
+    EXPECT_EQ(stored("a").tokens, ours.tokens);
 }
 
 TEST_F(AccountSwitch, TheSameTokensInAnotherFormAreNotActiveYet) {
