@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/toml.h"
 #include "client_config/api_key_variable.h"
+#include "client_config/json_config.h"
 #include "client_config/undo_log.h"
 #include "codex_accounts/account_switch.h"
 #include "net/endpoints.h"
@@ -126,7 +127,10 @@ Result<> require_official_login_allowed(const ClientChange& cleared) {
 /// Any other provider would go on answering, and with `requires_openai_auth` it would be sent the ChatGPT token.
 Result<> require_official_provider(const ClientChange& cleared) {
     const auto config = TRY(parse_toml(cleared.after.value_or("")));
-    if (const auto& provider = config["model_provider"]; !provider.is_null() && provider != "openai")
+    // In older releases of Codex, a selected profile goes before the top level.
+    const auto& profile = config["profiles"][text_or_empty(config["profile"])];
+    const auto& provider = (profile.find("model_provider") ? profile : config)["model_provider"];
+    if (!provider.is_null() && provider != "openai")
         return fail(
             "Codex 的 config.toml 里，你自己的 model_provider 选择了服务商 {}，官方登录不会生效，登录令牌还可能被发给它。请先断开网关连接（如已连接），删除这一项，再切换到官方登录。",
             provider.compact());
@@ -166,8 +170,9 @@ Result<ClientChangeResult> clear_client_config(AppState& state, ClientKind clien
     TRY(forget_rollback_point(state, client));
     // What was set aside may itself select our provider.
     if (TRY(explain(edit.adapter().read_config_state(), "已移除网关配置，但回读验证失败：{}")))
-        return fail("已恢复连接之前的配置，但它也指向一个网关，{} 仍处于连接状态。再断开一次即可把它一并移除。",
-                    display_name(client));
+        return fail(
+            "已恢复连接之前的配置，但它也指向一个网关，{} 仍处于连接状态。再断开一次，会先备份，再删除其中的网关和模型设置。",
+            display_name(client));
     return ClientChangeResult{client, "已移除网关配置，其他设置保持不变。"};
 }
 

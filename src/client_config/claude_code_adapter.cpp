@@ -14,12 +14,15 @@ namespace {
 constexpr std::string_view managed_variable = "ZARV_MANAGED";
 constexpr std::string_view base_url_variable = "ANTHROPIC_BASE_URL";
 constexpr std::string_view token_variable = "ANTHROPIC_AUTH_TOKEN";
+constexpr std::string_view own_key_variable = "ANTHROPIC_API_KEY";
 /// The aliases too, or background requests would ask for a model that the gateway may not have.
 constexpr std::array<std::string_view, 4> model_variables{"ANTHROPIC_MODEL", "ANTHROPIC_DEFAULT_OPUS_MODEL",
                                                           "ANTHROPIC_DEFAULT_SONNET_MODEL",
                                                           "ANTHROPIC_DEFAULT_HAIKU_MODEL"};
 /// A variable of the user's that is in our way waits under its name with this in front.
 constexpr std::string_view saved_prefix = "ZARV_SAVED_";
+/// A credential that cannot come back stays in the file, without effect, under its name with this in front.
+constexpr std::string_view retired_prefix = "ZARV_OLD_";
 
 bool is_set_by_us(std::string_view name) {
     return name == base_url_variable || name == token_variable || std::ranges::count(model_variables, name) > 0;
@@ -27,7 +30,7 @@ bool is_set_by_us(std::string_view name) {
 
 /// The user's own Anthropic key would be sent to the gateway along with ours.
 bool is_in_our_way(std::string_view name) {
-    return is_set_by_us(name) || name == "ANTHROPIC_API_KEY";
+    return is_set_by_us(name) || name == own_key_variable;
 }
 
 std::string fingerprint(std::string_view name, const Json& value) {
@@ -46,31 +49,50 @@ Result<Json> env_of(const Json& settings) {
     return settings["env"].object() ? settings["env"] : Json::Object{};
 }
 
-/// A variable that the user has set meanwhile keeps that value; its old one is then only in the backups.
-Json without_our_variables(const Json& original) {
-    auto env = original;
-    auto& variables = *env.object();
-    std::erase_if(variables, [&](const Json::Member& variable) {
-        return variable.first == managed_variable || has_our_value(original, variable.first);
+/// A token that the user has set beside our address keeps that address, or it would be sent to another.
+void take_out_ours(Json& env) {
+    const auto original = env;
+    const bool has_users_token = env.find(token_variable) && !has_our_value(env, token_variable);
+    std::erase_if(*env.object(), [&](const Json::Member& variable) {
+        const auto& name = variable.first;
+        return name == managed_variable ||
+               (has_our_value(original, name) && !(name == base_url_variable && has_users_token));
     });
+}
+
+/// A variable that the user has set meanwhile keeps that value, and its old one is then only in the backups. Nor does
+/// a credential come back beside another address than the one it was set aside with.
+void bring_back_saved(Json& env) {
+    const auto& address = env[base_url_variable];
+    const bool moved = !address.is_null() && address != env[fmt::format("{}{}", saved_prefix, base_url_variable)];
+
     // Backwards, because of a repeated name the last counts.
-    for (auto& [name, value] : variables | std::views::reverse)
-        if (name.starts_with(saved_prefix) && !env.find(name.substr(saved_prefix.size())))
-            name.erase(0, saved_prefix.size());
-    std::erase_if(variables, [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); });
+    for (auto& [name, value] : *env.object() | std::views::reverse) {
+        if (!name.starts_with(saved_prefix) || env.find(name.substr(saved_prefix.size())))
+            continue;
+        name.erase(0, saved_prefix.size());
+        if (moved && is_one_of(name, {token_variable, own_key_variable}))
+            name.insert(0, retired_prefix);
+    }
+    std::erase_if(*env.object(), [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); });
+}
+
+Result<Json> users_own_env(const Json& settings) {
+    auto env = TRY(env_of(settings));
+    take_out_ours(env);
+    bring_back_saved(env);
     return env;
 }
 
 Result<> remove_our_variables(Json& settings) {
-    const auto env = TRY(env_of(settings));
-    const auto cleared = without_our_variables(env);
-    if (cleared != env && settings.set("env", cleared).object()->empty())
+    const auto env = TRY(users_own_env(settings));
+    if (settings["env"].find(managed_variable) && settings.set("env", env).object()->empty())
         settings.erase("env");
     return {};
 }
 
 Result<> add_our_variables(Json& settings, const ServiceDevovurion& connection) {
-    auto& env = settings.set("env", without_our_variables(TRY(env_of(settings))));
+    auto& env = settings.set("env", TRY(users_own_env(settings)));
     for (auto& [name, value] : *env.object())
         if (is_in_our_way(name))
             name.insert(0, saved_prefix);

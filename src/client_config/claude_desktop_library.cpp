@@ -1,5 +1,6 @@
 #include "client_config/claude_desktop_library.h"
 
+#include "base/text.h"
 #include "client_config/adapters.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
@@ -62,7 +63,13 @@ Path entry_path(const Path& library) {
     return library / fmt::format("{}.json", our_entry_id);
 }
 
-Json without_our_entry(Json meta) {
+bool has_entry(const Path& library, const Json::Array& items, const Json& id) {
+    const auto file_name = fmt::format("{}.json", text_or_empty(id));
+    return std::ranges::any_of(items, [&](const Json& item) { return item["id"] == id; }) ||
+           (is_alphanumeric_or(file_name, "-_.") && platform::is_file(library / file_name));
+}
+
+Json without_our_entry(const Path& library, Json meta) {
     Json previous_id;
     auto items = meta["entries"].array() ? *meta["entries"].array() : Json::Array{};
     if (const auto ours = std::ranges::find_if(items, is_our_item); ours != items.end())
@@ -71,8 +78,7 @@ Json without_our_entry(Json meta) {
         meta.set("entries", items);
 
     if (meta["appliedId"] == our_entry_id) {
-        const auto is_previous = [&](const Json& item) { return item["id"] == previous_id; };
-        if (previous_id.is_null() || std::ranges::none_of(items, is_previous))
+        if (previous_id.is_null() || !has_entry(library, items, previous_id))
             meta.erase("appliedId");
         else
             meta.set("appliedId", previous_id);
@@ -80,8 +86,8 @@ Json without_our_entry(Json meta) {
     return meta;
 }
 
-Json with_our_entry(const Json& original) {
-    auto meta = without_our_entry(original);
+Json with_our_entry(const Path& library, const Json& original) {
+    auto meta = without_our_entry(library, original);
     auto items = meta["entries"].array() ? *meta["entries"].array() : Json::Array{};
     auto& item = items.emplace_back(Json::Object{{"id", our_entry_id}, {"name", "ZARV Route"}});
     if (!meta["appliedId"].is_null())
@@ -132,13 +138,14 @@ private:
 Result<ClaudeDesktopStatus> connect(const ServiceDevovurion& input) {
     const auto connection = TRY(validate_connection(input));
     const auto adapter = TRY(new_client_config_adapter(ClientKind::claude));
-    const auto meta_file = TRY(LibraryFile::read(meta_path(adapter->adapter_paths().config_path)));
-    const auto entry_file = TRY(LibraryFile::read(entry_path(adapter->adapter_paths().config_path)));
+    const auto& library = adapter->adapter_paths().config_path;
+    const auto meta_file = TRY(LibraryFile::read(meta_path(library)));
+    const auto entry_file = TRY(LibraryFile::read(entry_path(library)));
     const auto meta = TRY(meta_file.parse());
 
     UndoLog undo;
     TRY(entry_file.write(entry_for(connection), undo));
-    TRY(meta_file.write(with_our_entry(meta), undo));
+    TRY(meta_file.write(with_our_entry(library, meta), undo));
     TRY(undo.check(adapter->verify_connected(connection), "配置回读验证失败，已经恢复本次修改：{}"));
     auto status = TRY(undo.check(claude_desktop_status()));
     TRY(undo.check(save_service_profile(
@@ -188,7 +195,7 @@ Result<ClaudeDesktopStatus> disable_claude_desktop_config() {
     TRY(TRY(LibraryFile::read(entry_path(library))).keep_backup());
 
     UndoLog undo;
-    if (const auto cleared = without_our_entry(meta); cleared != meta)
+    if (const auto cleared = without_our_entry(library, meta); cleared != meta)
         TRY(meta_file.write(cleared, undo));
     TRY(undo.check(
         explain(platform::remove_tree(entry_path(library)), "删除配置文件 {} 失败：{}", entry_path(library))));

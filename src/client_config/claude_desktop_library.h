@@ -37,7 +37,7 @@ struct ClaudeDesktopStatus {
 Result<ClaudeDesktopStatus> claude_desktop_status();
 /// Also saves the connection.
 Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input);
-/// Brings back the entry that was applied before ours, if it is still listed.
+/// Brings back the entry that was applied before ours, if it is still there.
 Result<ClaudeDesktopStatus> disable_claude_desktop_config();
 
 } // namespace helmwise

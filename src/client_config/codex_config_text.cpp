@@ -20,7 +20,7 @@ constexpr std::string_view end_marker = "# <<< ZARV ROUTE MANAGED END <<<";
 /// These two stand before each line that is set aside: a top-level one, and one of a table.
 constexpr std::string_view saved_key_mark = "# zarv-saved: ";
 constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
-/// Codex drops the comments above whatever it removes or replaces, so those lines stand once more above a key of ours.
+/// Codex drops the comments above whatever it removes or replaces, so those lines stand once more in our provider.
 constexpr std::string_view spare_mark = "# zarv-saved-spare: ";
 
 bool is_marker(const TomlStatement& statement) {
@@ -101,16 +101,26 @@ std::string spare_copy_of(const Statements& statements) {
     return copy;
 }
 
-Statements spares_in(const Statements& statements) {
+Statements statements_behind(std::string_view mark, const Statements& statements) {
     std::string text;
     for (const auto& statement : statements)
-        if (is_spare(statement))
-            text += statement.text.substr(spare_mark.size());
+        if (statement.text.starts_with(mark))
+            text += statement.text.substr(mark.size());
     return split_toml_statements(text);
 }
 
+/// The marked comments of the top-level keys that only the spares still have.
+std::string dropped_saved_keys(const Statements& statements, const Statements& spares) {
+    const auto still_saved = statements_behind(saved_key_mark, statements);
+    std::string text;
+    for (const auto& spare : spares)
+        if (!spare.in_table && !has(still_saved, assignment, spare.name))
+            text += commented_out(spare, saved_key_mark);
+    return text;
+}
+
 /// A missing table goes to the end, and a missing key after the spare before it, which keeps it in its table.
-Statements fill_in_missing(Statements statements, const Statements& spares) {
+Statements fill_in_dropped_tables(Statements statements, const Statements& spares) {
     auto next = statements.begin();
     for (const auto& spare : spares) {
         auto place = std::ranges::find(statements, spare.name, &TomlStatement::name);
@@ -162,13 +172,13 @@ std::string bring_back_saved(const Statements& statements) {
 Statements take_out_ours(Statements statements, const Json& document) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
-    const auto spares = spares_in(statements);
+    const auto spares = statements_behind(spare_mark, statements);
     std::erase_if(statements, [&](const TomlStatement& statement) {
         return is_marker(statement) || is_spare(statement) || defines_our_provider(statement) ||
                (selection_is_ours && selects_model(statement));
     });
-    const auto restored = bring_back_saved(split_toml_statements(text_of(statements)));
-    return fill_in_missing(split_toml_statements(restored), spares);
+    const auto saved = split_toml_statements(dropped_saved_keys(statements, spares) + text_of(statements));
+    return fill_in_dropped_tables(split_toml_statements(bring_back_saved(saved)), spares);
 }
 
 bool bears_our_marks(const Statements& statements) {
@@ -209,12 +219,12 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
     // Our block stands at the top and opens no table, so it can capture nothing. Only a bare [model_providers]
     // forbids dotted keys before it; then the provider becomes the last table of the file.
     const auto provider = fmt::format("model_providers.{}", codex_provider_id);
-    auto top = fmt::format("model = {}\n{}model_provider = \"{}\"\n", quote_for_toml(model), spares, codex_provider_id);
+    auto top = fmt::format("model = {}\nmodel_provider = \"{}\"\n", quote_for_toml(model), codex_provider_id);
     std::string bottom;
     if (has(statements, header, {"model_providers"}))
-        bottom = managed_block(fmt::format("[{}]\n{}", provider, provider_settings("", base_url)));
+        bottom = managed_block(fmt::format("[{}]\n{}{}", provider, spares, provider_settings("", base_url)));
     else
-        top += provider_settings(provider + ".", base_url);
+        top += spares + provider_settings(provider + ".", base_url);
     return framing.finish(framing.with_line_breaks(managed_block(top)) + text_of(statements) +
                           framing.with_line_breaks(bottom));
 }

@@ -168,6 +168,8 @@ TEST_F(Connections, TheOfficialLoginIsNeverHandedToAnotherProvider) {
     EXPECT_EQ(key_variable(), "sk-secret");
     EXPECT_EQ(read_current_codex_identity(), std::nullopt);
 
+    put_file(codex_config, "profile = 'p'\nprofiles.p.model_provider = 'third'");
+    EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("\"third\""));
     put_file(codex_config, "model_provider = \"openai\"\n");
     must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}}));
 }

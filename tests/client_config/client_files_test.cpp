@@ -60,7 +60,14 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         Json cleared;
     } cases[] = {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
-         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example"})"_json},
+         R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example",
+             "ZARV_OLD_ANTHROPIC_API_KEY":"old"})"_json},
+        {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
+         R"({"ANTHROPIC_BASE_URL":"https://own.example","ZARV_OLD_ANTHROPIC_API_KEY":"old",
+             "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        {R"({"ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
+         R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://gw.example",
+             "ZARV_OLD_ANTHROPIC_API_KEY":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
@@ -119,9 +126,15 @@ TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
     must(commands.call("disable_claude_desktop_config"));
     EXPECT_EQ(json_in(meta), R"({"entries":[],"x":1})"_json);
 
+    put_file(meta, R"({"appliedId":"unlisted"})");
+    put_file(claude_library / "unlisted.json", "{}");
+    must(commands.call("apply_claude_desktop_config", arguments));
+    must(commands.call("disable_claude_desktop_config"));
+    EXPECT_EQ(json_in(meta)["appliedId"], "unlisted");
+
     put_file(meta, R"({"entries":1})");
     EXPECT_FALSE(commands.call("apply_claude_desktop_config", arguments));
-    EXPECT_THAT(names_in(claude_library), ElementsAre("_meta.json"));
+    EXPECT_THAT(names_in(claude_library), ElementsAre("_meta.json", "unlisted.json"));
 }
 
 TEST_F(Connections, TheProxyReplacesOnlyProxyLines) {

@@ -99,6 +99,8 @@ TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
     const auto cleared = must(without_codex_gateway(config));
     EXPECT_EQ(cleared, "model = \"ours\"\nmodel_provider = \"new\"\n# model_provider = \"old\"\n");
     EXPECT_EQ(must(without_codex_gateway(connected(cleared))), cleared);
+    EXPECT_THAT(must(without_codex_gateway(replace_all(config, "# zarv-saved: model_provider = \"old\"\n", ""))),
+                HasSubstr("# model_provider = \"old\"\n"));
 
     // From here on the model is the user's, whatever becomes of that provider.
     const auto theirs = replace_all(cleared, "model_provider = \"new\"\n", "");
