@@ -9,15 +9,8 @@
 namespace helmwise {
 namespace {
 
-using platform::File;
-
 constexpr std::uint64_t max_age_seconds = 30 * 24 * 60 * 60;
 constexpr std::size_t shortest_seed = 32;
-
-IoResult<File> open_for_locking(const Path& path) {
-    TRY(platform::create_folders(path.parent_path()));
-    return File::open(path, File::Mode::lock);
-}
 
 } // namespace
 
@@ -31,19 +24,6 @@ Result<Path> telemetry_dir() {
 bool is_expired(std::uint64_t unix_time) {
     const auto now = unix_seconds();
     return now > unix_time && now - unix_time > max_age_seconds;
-}
-
-IoResult<File> open_lock_file(const Path& path) {
-    auto file = TRY(open_for_locking(path));
-    TRY(file.lock());
-    return file;
-}
-
-IoResult<std::optional<File>> try_lock_file(const Path& path) {
-    auto file = TRY(open_for_locking(path));
-    if (!TRY(file.try_lock()))
-        return std::nullopt;
-    return file;
 }
 
 IoResult<std::string> device_id(const Path& folder) {
