@@ -7,6 +7,7 @@
 #include "ipc/single_run.h"
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "storage/folder_swap.h"
 #include "storage/temporary_path.h"
 #include "telemetry/operation.h"
 
@@ -15,9 +16,22 @@ namespace {
 
 using enum InstallStage;
 
+constexpr std::string_view package_prefix = "zarv-claude-";
+
+std::string own_package_prefix() {
+    return fmt::format("{}{}-", package_prefix, platform::current_process_id());
+}
+
 Path new_package_path() {
     return platform::temporary_folder() /
-           fmt::format("zarv-claude-{}-{}.msix", platform::current_process_id(), unix_nanoseconds() / 1'000'000);
+           fmt::format("{}{}.msix", own_package_prefix(), unix_nanoseconds() / 1'000'000);
+}
+
+/// An exit during a download leaves its package. One of this process was handed to the user, who may yet install it.
+void remove_packages_of_dead_processes() {
+    for (const auto& package : abandoned_folders(platform::temporary_folder(), package_prefix))
+        if (package.extension() == ".msix" && !to_text(package.filename()).starts_with(own_package_prefix()))
+            std::ignore = platform::remove_file(package);
 }
 
 /// Windows checks a package's signature. For what we unpack ourselves, the digest is the only check there is.
@@ -71,6 +85,7 @@ Result<> install_or_update_claude_desktop(const ClientInstallChannel& progress) 
     const auto turn = TRY(installs.begin("Claude Desktop 正在安装，请等待本次安装结束。"));
     const RecordedOperation operation("install", "claude_desktop.install");
     recover_portable_claude(); // Even if this run never gets as far as the portable route.
+    remove_packages_of_dead_processes();
 
     const auto outcome = install_newest_release(progress);
     if (outcome)

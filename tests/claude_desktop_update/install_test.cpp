@@ -135,6 +135,18 @@ TEST_F(ClaudeDesktop, EvenARunThatCannotDownloadRestoresACopyThatWasMovedAside) 
     EXPECT_EQ(content_of(portable), "old");
 }
 
+TEST_F(ClaudeDesktop, ThePackagesOfDeadProcessesAreSweptAway) {
+    StandIn other(tools / "other.exe");
+    other.always({step::hangs()});
+    const auto package_of = [](ProcessId owner) { return fmt::format("zarv-claude-{}-1.msix", owner); };
+    const auto downloading = package_of(must(platform::Child::start({other.path()})).id());
+    const auto handed_over = package_of(platform::current_process_id());
+    for (const auto& name : {downloading, handed_over, package_of(4'000'000'001)})
+        put_file(temp / name, "");
+    EXPECT_FALSE(install({.status = 404}, {.status = 404}));
+    EXPECT_THAT(names_in(temp), testing::UnorderedElementsAre(downloading, handed_over));
+}
+
 TEST_F(ClaudeDesktop, ASecondInstallIsRefusedWhileOneRuns) {
     powershell.when("Add-AppxPackage", {step::awaits(home / "go")});
     const auto first = start({.status = 404}, {.body = package});
