@@ -14,8 +14,8 @@ bool is_device_name(std::string_view name) {
 }
 
 bool is_ordinary_name(std::string_view name) {
-    return name.find_first_of(R"(<>:"|?*)") == name.npos && !has_control_character(name) && !name.ends_with('.') &&
-           !name.ends_with(' ') && !is_device_name(name);
+    return is_valid_utf8(name) && name.find_first_of(R"(<>:"|?*)") == name.npos && !has_control_character(name) &&
+           !name.ends_with('.') && !name.ends_with(' ') && !is_device_name(name);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ FolderSwap swap_for(const Path& root) {
 /// An entry with an unsafe name is left out, like any other that is not wanted.
 Result<std::vector<PlacedEntry>> wanted_entries(const ZipArchive& archive) {
     std::vector<PlacedEntry> wanted;
-    for (const auto& entry : TRY(explain(archive.entries(), "读取安装包失败：{}")))
+    for (const auto& entry : TRY(explain(archive.package_entries(), "读取安装包失败：{}")))
         if (const auto path = RelativePath::parse(entry.name); path && is_portable_package_entry(entry.name))
             wanted.push_back({entry, *path});
     return wanted;

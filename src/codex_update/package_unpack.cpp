@@ -70,7 +70,7 @@ Result<CodexAppxManifest> unpack_codex_package(platform::File package, const Pat
     auto archive = TRY(ZipArchive::open(std::move(package)));
     if (archive.entry_count() > max_entries)
         return fail("Codex 安装包文件数量超限");
-    const auto entries = TRY(archive.entries());
+    const auto entries = TRY(archive.package_entries());
     const auto manifest_text = TRY(read_manifest_text(archive, entries));
     auto manifest = TRY(parse_codex_package_manifest(manifest_text));
     for (const auto& [entry, path] : TRY(select_app_entries(entries, manifest.executable)))

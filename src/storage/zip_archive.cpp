@@ -1,6 +1,7 @@
 #include "storage/zip_archive.h"
 
 #include "base/cleanup.h"
+#include "base/encoding.h"
 
 #include <zip.h>
 
@@ -153,6 +154,13 @@ Result<std::vector<ZipEntry>> ZipArchive::entries() const {
         entry.type = type_of(entry, system, attributes);
     }
     return entries;
+}
+
+Result<std::vector<ZipEntry>> ZipArchive::package_entries() const {
+    auto decoded = TRY(entries());
+    for (auto& entry : decoded)
+        entry.name = percent_decode(entry.name);
+    return decoded;
 }
 
 Result<std::string> ZipArchive::read(const ZipEntry& entry) {

@@ -51,6 +51,8 @@ public:
     std::uint64_t entry_count() const;
     /// In the archive's order.
     Result<std::vector<ZipEntry>> entries() const;
+    /// The same for an MSIX package, which percent-encodes its names. They come decoded, and need not be UTF-8.
+    Result<std::vector<ZipEntry>> package_entries() const;
 
     /// For a small entry: look at its size first.
     Result<std::string> read(const ZipEntry& entry);

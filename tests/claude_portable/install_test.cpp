@@ -29,8 +29,10 @@ public:
 TEST_F(PortableInstall, TheApplicationsFilesReplaceTheOldCopyAndUnsafeNamesAreLeftOut) {
     put_file(copy / "stale.dll", "");
     std::vector<ZipFile> files{{"app\\claude.exe", "new"}, {"Assets/empty/"}};
-    for (const auto* name : {"APPXMANIFEST.XML", "en-us/resources.pri", "AppxBlockMap.xml", "AppxMetadata/a.cat",
-                             "app/../../outside.dll", "C:/x.pri", "/x.pri", "app/claude.exe:stream", "app/nul.txt"})
+    for (const auto* name :
+         {"APPXMANIFEST.XML", "en-us/resources.pri", "AppxBlockMap.xml", "AppxMetadata/a.cat", "app/../../outside.dll",
+          "C:/x.pri", "/x.pri", "app/claude.exe:stream", "app/nul.txt", "%41ssets/%40%E6%BE%84%2540",
+          "app/%2E%2E/%2E%2E/outside.dll", "app/..%5C..%5Coutside.dll", "app/%FF"})
         files.push_back({name, "x"});
 
     std::pair<std::uint64_t, std::uint64_t> last;
@@ -39,8 +41,8 @@ TEST_F(PortableInstall, TheApplicationsFilesReplaceTheOldCopyAndUnsafeNamesAreLe
     expect_only_the_copy("new");
     EXPECT_THAT(names_in(copy), ElementsAre("APPXMANIFEST.XML", "Assets", "app", "en-us"));
     EXPECT_THAT(names_in(copy / "app"), ElementsAre("claude.exe"));
-    EXPECT_THAT(names_in(copy / "Assets"), ElementsAre("empty"));
-    EXPECT_THAT(last, testing::Pair(5, 5));
+    EXPECT_THAT(names_in(copy / "Assets"), ElementsAre("@澄%40", "empty"));
+    EXPECT_THAT(last, testing::Pair(6, 6));
 }
 
 TEST_F(PortableInstall, ABadPackageLeavesTheOldCopyAndNothingElse) {

@@ -29,11 +29,12 @@ struct CompatibleInstall : Profile {
     }
 };
 
-TEST_F(CompatibleInstall, FlattensTheAppFolder) {
+TEST_F(CompatibleInstall, FlattensTheAppFolderAndDecodesItsNamesOnce) {
     const auto folder = temp / "unpacked";
     put_file(package, runnable_package());
     must(unpack_codex_package(must(platform::File::open(package, platform::File::Mode::read)), folder));
-    EXPECT_THAT(names_in(folder), ElementsAre("AppxManifest.xml", "Codex.exe", "empty", "resources"));
+    EXPECT_THAT(names_in(folder), ElementsAre("@scope", "AppxManifest.xml", "Codex.exe", "empty", "resources"));
+    EXPECT_THAT(names_in(folder / "@scope"), ElementsAre("c++ 澄%40"));
     EXPECT_EQ(content_of(folder / "resources" / "app.asar"), "archive");
 }
 
@@ -52,6 +53,9 @@ TEST_F(CompatibleInstall, RefusesABadPackageAndLeavesNothingOfIt) {
         {{manifest, launcher, {"/outside"}}, "Codex 安装包包含不安全路径"},
         {{manifest, launcher, {"app/Codex.exe:stream"}}, "Codex 安装包包含不安全路径"},
         {{manifest, launcher, {"app/nul.txt"}}, "Codex 安装包包含不安全路径"},
+        {{manifest, launcher, {"app/%2E%2E/%2e%2e/escaped"}}, "Codex 安装包包含不安全路径"},
+        {{manifest, launcher, {"app/a%5C..%5C..%5Cescaped"}}, "Codex 安装包包含不安全路径"},
+        {{manifest, launcher, {"app/%FF"}}, "Codex 安装包包含不安全路径"},
         {{manifest, {"assets/big", "", 0, gibibyte + 1}}, "Codex 安装包包含超大文件"},
         {{manifest, {"app/link", "target", 0xA1FF}}, "Codex 安装包包含非普通文件或目录"},
         {{manifest, {"app/folder", "", 0x41FF}}, "Codex 安装包包含非普通文件"},
@@ -60,6 +64,7 @@ TEST_F(CompatibleInstall, RefusesABadPackageAndLeavesNothingOfIt) {
         {{manifest, huge("app/a"), huge("app/b"), huge("app/c"), huge("assets/d")}, "app/a 的实际大小与声明不符"},
         {{manifest, launcher, {"app/more", "than declared", 0, 4}}, "app/more 的实际大小与声明不符"},
         {{manifest, launcher, {"app/CODEX.exe"}}, "Codex 安装包包含重复路径"},
+        {{manifest, launcher, {"%61pp/Codex%2Eexe"}}, "Codex 安装包包含重复路径"},
         {{manifest, {"app/Codex.exe/"}}, "Codex 安装包的启动程序不是普通文件"},
         {{manifest, {"app/other.exe"}}, "解包后未找到真实 Codex 启动程序"},
         {{package_manifest({.version = "2.0.0"}), launcher}, "受管兼容安装版本与下载版本不一致"},

@@ -23,6 +23,7 @@ inline const std::string& runnable_package() {
                                         {"app/Codex.exe", StandIn::program_bytes()},
                                         {"app\\resources\\app.asar", "archive"},
                                         {"app/empty/"},
+                                        {"app/%40scope/c%2B%2B%20%E6%BE%84%2540", "encoded"},
                                         {"assets/logo.png", "left out"}});
     return bytes;
 }
