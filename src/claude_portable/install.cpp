@@ -58,15 +58,21 @@ Result<> activate(const FolderSwap& swap) {
     return {};
 }
 
+void undo_interrupted(const FolderSwap& swap) {
+    std::ignore = swap.restore_backup();
+    remove_abandoned_folders(swap.folder.parent_path(), staging_prefix(swap.folder));
+}
+
 } // namespace
 
 Result<Path> install_claude_desktop_portable(const Path& package, const UnpackListener& on_progress) {
     const auto root = portable_claude_root();
     if (!root)
         return fail("读不到 LOCALAPPDATA");
-    recover_portable_claude();
-
+    const auto lock = TRY(lock_installation(*root));
     const auto swap = swap_for(*root);
+    undo_interrupted(swap);
+
     const TemporaryPath staging(swap.staged);
     TRY(explain(platform::create_folders(swap.staged), "创建目录失败：{}"));
     TRY(unpack_package(package, swap.staged, on_progress));
@@ -79,10 +85,8 @@ Result<Path> install_claude_desktop_portable(const Path& package, const UnpackLi
 
 void recover_portable_claude() {
     const auto root = portable_claude_root();
-    if (!root)
-        return;
-    std::ignore = swap_for(*root).restore_backup();
-    remove_abandoned_folders(root->parent_path(), staging_prefix(*root));
+    if (root && platform::is_folder(root->parent_path()))
+        recover_unless_locked(*root, [&] { undo_interrupted(swap_for(*root)); });
 }
 
 bool is_portable_package_entry(std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/xml.h"
+#include "claude_portable/install.h"
 #include "codex_install/discovery.h"
 #include "codex_install/manifest.h"
 #include "platform/environment.h"
@@ -35,6 +36,8 @@ std::optional<Path> claude_executable_in(const Path& root) {
 
 std::optional<Path> find_portable_claude_executable() {
     const auto root = portable_claude_root();
+    if (root && !platform::path_exists(*root))
+        recover_portable_claude();
     return root ? claude_executable_in(*root) : std::nullopt;
 }
 

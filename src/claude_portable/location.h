@@ -13,6 +13,7 @@ std::optional<Path> portable_claude_root();
 
 /// The main executable of the copy in that folder.
 std::optional<Path> claude_executable_in(const Path& root);
+/// Of the portable copy, which is put back first if an install died after moving it aside.
 std::optional<Path> find_portable_claude_executable();
 
 /// Of the portable copy, or else of the package that Windows has installed.

@@ -5,6 +5,7 @@
 #include "client_discovery/start_menu.h"
 #include "codex_install/discovery.h"
 #include "codex_install/launch_command.h"
+#include "codex_install/managed_folder.h"
 #include "codex_localization/activity.h"
 #include "codex_localization/markers.h"
 #include "net/endpoints.h"
@@ -133,6 +134,8 @@ Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::opt
 Result<> start_client(AppState& state, ClientKind kind, bool restart) {
     const auto adapter = TRY(new_client_config_adapter(kind));
     const auto api_key = kind == ClientKind::codex ? TRY(prepare_codex_key(state, *adapter)) : std::nullopt;
+    if (kind == ClientKind::codex)
+        recover_interrupted_activation(RunningCodex::stop);
     const auto plan = TRY(plan_launch(kind, TRY(find_target(kind, adapter->locate_client()))));
     if (restart)
         TRY(kill_processes_by_name(plan.process_names));

@@ -4,6 +4,7 @@
 #include "client_discovery/executables.h"
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
+#include "codex_install/managed_folder.h"
 #include "platform/environment.h"
 #include "process/client_processes.h"
 #include "process/powershell.h"
@@ -50,10 +51,22 @@ Result<ClientUninstallResult> remove_codex_packages() {
     return result;
 }
 
-Result<> remove_managed_codex(const Path& root, std::vector<std::string>& removed) {
-    if (platform::is_folder(root)) {
-        TRY(explain(platform::remove_tree(root), "删除便携版目录 {} 失败（可能还有进程占用）：{}", root));
-        removed.push_back(fmt::format("便携版目录 {}", root));
+/// The folder is moved aside first: half a copy in its place could be neither started nor, without its marker,
+/// replaced.
+Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
+    const auto lock = TRY(lock_installation(root));
+    const auto swap = new_managed_swap(root);
+    if (is_ours_to_remove(root)) {
+        TRY(explain(swap.swap_out(), "删除便携版目录 {} 失败（可能还有进程占用）：{}", root));
+        result.removed.push_back(fmt::format("便携版目录 {}", root));
+    } else if (platform::is_folder(root)) {
+        result.notes.push_back(fmt::format("{} 不是本客户端安装的，已保留", root));
+    }
+    for (const auto& leftover : managed_leftovers(root)) {
+        if (const auto removed = platform::remove_tree(leftover); !removed)
+            result.notes.push_back(fmt::format("残留目录 {} 未能删除：{}", leftover, removed.error()));
+        else if (leftover != swap.staged)
+            result.removed.push_back(fmt::format("残留目录 {}", leftover));
     }
     if (platform::is_file(active_kind_path(root)))
         TRY(explain(platform::remove_file(active_kind_path(root)), "删除安装状态标记失败：{}"));
@@ -74,10 +87,10 @@ Result<> remove_localized_codex(const Path& root, std::vector<std::string>& remo
 Result<ClientUninstallResult> remove_codex() {
     auto result = TRY(remove_codex_packages());
     const auto local_app_data = TRY(local_app_data_dir());
-    TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result.removed));
+    TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result));
     TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result.removed));
     if (result.removed.empty())
-        return fail("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。");
+        return fail("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。{}", join(result.notes, "；"));
     result.notes.emplace_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"
                                                             : "账号与配置（~/.codex）保留，重新安装后可直接用");
     return result;

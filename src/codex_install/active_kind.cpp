@@ -31,15 +31,4 @@ Result<> write_active_install_kind(const Path& kind_file, std::string_view text)
     return explain(write_file_atomic(kind_file, text), "记录 Codex 当前安装类型失败：{}");
 }
 
-Result<> restore_active_install_kind(const ActiveKindSnapshot& snapshot) {
-    if (!snapshot.previous) {
-        if (const auto removed = platform::remove_file(snapshot.path); !removed && !removed.error().is_not_found())
-            return fail("恢复 Codex 安装状态失败：{}", removed.error());
-        return {};
-    }
-    if (!is_valid_utf8(*snapshot.previous))
-        return fail("恢复 Codex 安装状态失败：旧状态内容无效");
-    return write_active_install_kind(snapshot.path, *snapshot.previous);
-}
-
 } // namespace helmwise

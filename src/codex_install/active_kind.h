@@ -24,13 +24,4 @@ std::optional<ActiveInstallKind> recorded_install_kind(const Path& kind_file);
 /// The text is `id_of` a kind. A reader finds the old content or the new.
 Result<> write_active_install_kind(const Path& kind_file, std::string_view text);
 
-/// The kind file as an installer found it, for when the install fails.
-struct ActiveKindSnapshot {
-    Path path;
-    /// Absent when there was no file.
-    std::optional<std::string> previous;
-};
-
-Result<> restore_active_install_kind(const ActiveKindSnapshot& snapshot);
-
 } // namespace helmwise

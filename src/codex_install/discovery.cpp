@@ -3,6 +3,7 @@
 #include "base/quoting.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "codex_install/managed_folder.h"
 #include "codex_install/managed_metadata.h"
 #include "codex_install/manifest.h"
 #include "process/powershell.h"
@@ -31,6 +32,7 @@ std::optional<CodexInstall> detect_active_codex_install() {
     const auto root = managed_codex_root();
     if (!root)
         return registered;
+    recover_interrupted_activation();
     const auto managed = find_managed_copy(*root);
 
     if (const auto kind_file = active_kind_path(*root); platform::path_exists(kind_file)) {

@@ -20,7 +20,7 @@ struct CodexInstall {
 };
 
 /// The form that the kind file names, and then never the other. Without that file the newer of the two, and on
-/// a tie the registered package.
+/// a tie the registered package. What an install that died has left is put right first.
 std::optional<CodexInstall> detect_active_codex_install();
 std::optional<std::string> installed_codex_version();
 

@@ -1,22 +1,13 @@
 #include "codex_update/activation.h"
 
 #include "codex_install/active_kind.h"
+#include "codex_install/managed_metadata.h"
 #include "codex_update/launch_check.h"
-#include "platform/process.h"
 
 #include <cstdio>
 
 namespace helmwise {
 namespace {
-
-constexpr std::string_view stage_prefix = ".Codex-stage-";
-constexpr std::string_view backup_prefix = ".Codex-backup-";
-
-FolderSwap managed_swap(const Path& root, std::string_view suffix) {
-    return {.folder = root,
-            .staged = root.parent_path() / to_path(fmt::format("{}{}", stage_prefix, suffix)),
-            .backup = root.parent_path() / to_path(fmt::format("{}{}", backup_prefix, suffix))};
-}
 
 std::string with_cleanup_failure(std::string_view message, std::string_view cause) {
     return fmt::format("{}；清理失败：{}", message, cause);
@@ -27,13 +18,15 @@ std::string with_rollback_failure(std::string_view message, std::string_view cau
 }
 
 /// Returns the message, with a word about a stage that would not go. Not while the old copy is still to be put back:
-/// the stage is what tells the next install to do that.
+/// the stage is what tells the recovery to do that.
 std::string remove_stage(const FolderSwap& swap, const std::string& message) {
     const auto removed = platform::remove_tree(swap.staged);
     return removed ? message : with_cleanup_failure(message, removed.error().message);
 }
 
 Result<> move_stage_into_place(const FolderSwap& swap) {
+    if (const auto marked = platform::write_file(unproven_marker_in(swap.staged, swap), ""); !marked)
+        return std::unexpected(remove_stage(swap, fmt::format("启用 Codex 新版本失败：{}", marked.error())));
     const auto swapped = swap.swap_in();
     if (swapped)
         return {};
@@ -44,16 +37,9 @@ Result<> move_stage_into_place(const FolderSwap& swap) {
                                                : remove_stage(swap, message));
 }
 
-/// Windows lets go of a program's folder only some moments after the program has ended.
-IoResult<> isolate_new_copy(const FolderSwap& swap) {
-    IoResult<> moved;
-    wait_until([&] { return (moved = platform::rename_path(swap.folder, swap.staged)).has_value(); }, 3s, 100ms);
-    return moved;
-}
-
 /// Returns the message, extended by whatever could not be undone.
 std::string roll_back_managed_codex_install(const FolderSwap& swap, std::string message) {
-    if (const auto isolated = isolate_new_copy(swap); !isolated) {
+    if (const auto isolated = swap.swap_out(); !isolated) {
         message = with_cleanup_failure(
             message, fmt::format("隔离新版本失败：{}；已保留完整受管安装，请退出 Codex 后重试", isolated.error()));
         const bool had_old_copy = platform::path_exists(swap.backup);
@@ -69,22 +55,21 @@ Result<> record_portable_as_active(const Path& root) {
     return write_active_install_kind(active_kind_path(root), id_of(ActiveInstallKind::portable));
 }
 
-Result<ManagedActivation> activate(const Path& root, const Path& launcher, Duration launch_limit) {
+/// The marker goes before the kind file changes, which must never name a copy that a recovery would take out.
+Result<ManagedActivation> activate(const FolderSwap& swap, const Path& launcher, Duration launch_limit) {
     const auto form = TRY(explain(check_managed_codex_launch(launcher, launch_limit), "受管 Codex 健康检查失败：{}"));
-    TRY(explain(record_portable_as_active(root), "提交 Codex 安装状态失败：{}"));
-    return ManagedActivation{.launcher_path = launcher, .no_sandbox = form == LaunchForm::no_sandbox};
+    record_portable_launch_form(swap.folder, form == LaunchForm::no_sandbox);
+    TRY(explain(platform::remove_file(unproven_marker_in(swap.folder, swap)), "提交 Codex 安装状态失败：{}"));
+    TRY(explain(record_portable_as_active(swap.folder), "提交 Codex 安装状态失败：{}"));
+    return ManagedActivation{.launcher_path = launcher};
 }
 
 } // namespace
 
-FolderSwap new_managed_swap(const Path& root) {
-    return managed_swap(root, fmt::format("{}-{}", platform::current_process_id(), unix_nanoseconds()));
-}
-
 Result<ManagedActivation> commit_managed_codex_install(const FolderSwap& swap, const Path& launcher_name,
                                                        Duration launch_limit) {
     TRY(move_stage_into_place(swap));
-    auto activation = activate(swap.folder, swap.folder / launcher_name, launch_limit);
+    auto activation = activate(swap, swap.folder / launcher_name, launch_limit);
     if (!activation)
         return std::unexpected(roll_back_managed_codex_install(swap, activation.error()));
 
@@ -94,19 +79,10 @@ Result<ManagedActivation> commit_managed_codex_install(const FolderSwap& swap, c
         activation->warnings.push_back(warning);
     } else {
         // With a copy that is known to start, what earlier installs had to leave is of no more use.
-        remove_abandoned_folders(swap.folder.parent_path(), backup_prefix);
+        for (const auto& leftover : managed_leftovers(swap.folder))
+            std::ignore = platform::remove_tree(leftover);
     }
     return activation;
-}
-
-void recover_interrupted_activation() {
-    const auto root = managed_codex_root();
-    if (!root)
-        return;
-    // Only the backup of a stage is sure to be whole. Any other is what a finished install failed to remove.
-    for (const auto& stage : abandoned_folders(root->parent_path(), stage_prefix))
-        if (managed_swap(*root, to_text(stage.filename()).substr(stage_prefix.size())).restore_backup())
-            std::ignore = platform::remove_tree(stage);
 }
 
 } // namespace helmwise

@@ -70,7 +70,7 @@ Result<Path> stage_package(HashedPackage package, std::string_view expected_vers
 /// A folder that cannot be examined may well be the user's.
 bool may_replace(const Path& folder) {
     const auto info = platform::file_info(folder);
-    return info ? read_verified_managed_metadata(folder).has_value() : info.error().is_not_found();
+    return info ? is_ours_to_remove(folder) : info.error().is_not_found();
 }
 
 } // namespace
@@ -78,14 +78,14 @@ bool may_replace(const Path& folder) {
 Result<ManagedActivation> install_codex_compatible(const CodexPackageFile& package, Duration launch_limit) {
     auto verified = TRY(open_verified(package));
     const auto swap = new_managed_swap(TRY(managed_codex_root()));
+    const auto lock = TRY(lock_installation(swap.folder));
     const auto launcher_name = TRY(stage_package(std::move(verified), package.version, swap.staged));
     if (!may_replace(swap.folder)) {
         std::ignore = platform::remove_tree(swap.staged);
-        return fail("现有 Codex 安装目录不是受管安装，已停止覆盖以保护原有文件");
+        return fail("现有 Codex 安装目录不是受管安装，已停止覆盖以保护原有文件：{}", swap.folder);
     }
 
     auto activation = TRY(commit_managed_codex_install(swap, launcher_name, launch_limit));
-    record_portable_launch_form(swap.folder, activation.no_sandbox);
     if (!platform::is_file(activation.launcher_path))
         return fail("受管兼容安装未通过启动文件检查");
     return activation;

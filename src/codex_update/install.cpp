@@ -63,7 +63,6 @@ Result<> install_or_update_codex(const InstallChannel& progress, const CodexInst
     static SingleRun installs;
     const auto turn = TRY(installs.begin("Codex 正在安装，请等待本次安装结束。"));
     TRY(kill_processes_by_name(client_process_names(ClientKind::codex)));
-    recover_interrupted_activation();
 
     const RecordedOperation operation("install", "codex.install");
     const auto outcome = install_latest(progress, limits);

@@ -6,23 +6,9 @@
 #include "codex_update/capability_probe.h"
 #include "codex_update/install_failure.h"
 #include "process/runner.h"
-#include "storage/atomic_file.h"
 
 namespace helmwise {
 namespace {
-
-Result<ActiveKindSnapshot> switch_to_registered_kind() {
-    const auto kind_file = active_kind_path(TRY(managed_codex_root()));
-    TRY(explain(platform::create_folders(kind_file.parent_path()), "创建状态目录失败：{}"));
-    auto previous = TRY(explain(read_file_if_present(kind_file), "读取当前 Codex 安装状态失败：{}"));
-    TRY(write_active_install_kind(kind_file, id_of(ActiveInstallKind::registered)));
-    return ActiveKindSnapshot{kind_file, std::move(previous)};
-}
-
-std::unexpected<std::string> fail_with_restored_kind(const ActiveKindSnapshot& snapshot, const std::string& message) {
-    const auto restored = restore_active_install_kind(snapshot);
-    return restored ? std::unexpected(message) : fail("{}；{}", message, restored.error());
-}
 
 struct PackageInstall {
     const CodexPackageFile& package;
@@ -34,15 +20,13 @@ struct PackageInstall {
             say(InstallStage::installing, note);
         say(InstallStage::installing, "正在执行 Windows 标准安装，通常需要 1–3 分钟…");
 
-        const auto snapshot = TRY(switch_to_registered_kind());
-        if (const auto added = add_appx_package(package.path); !added) {
-            TRY(restore_active_install_kind(snapshot));
+        const auto kind_file = active_kind_path(TRY(managed_codex_root()));
+        if (const auto added = add_appx_package(package.path); !added)
             return after_refusal(added.error());
-        }
-        const auto location = wait_for_registered_codex(package.version, limits.registration);
-        if (!location)
-            return fail_with_restored_kind(snapshot, location.error());
-        return CodexInstallOutcome{InstallMethod::appx, *location};
+        const auto location = TRY(wait_for_registered_codex(package.version, limits.registration));
+        // Not sooner: the program may be closed meanwhile, and a managed copy would stay hidden behind no package.
+        TRY(write_active_install_kind(kind_file, id_of(ActiveInstallKind::registered)));
+        return CodexInstallOutcome{InstallMethod::appx, location};
     }
 
     Result<CodexInstallOutcome> around_blockers(const std::string& blockers) const {

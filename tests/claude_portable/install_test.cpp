@@ -1,5 +1,6 @@
 #include "claude_portable/install.h"
 
+#include "claude_portable/location.h"
 #include "kit/stand_in.h"
 #include "kit/zip_builder.h"
 
@@ -71,6 +72,14 @@ TEST_F(PortableInstall, TheRunAfterOneThatDiedInTheSwapFindsTheOldCopyAgain) {
 
     put_file(parent / "Claude.backup" / "half-removed.dll", "");
     must(install(make_zip({program})));
+    expect_only_the_copy("new");
+}
+
+TEST_F(PortableInstall, LookingForTheCopyDisturbsNoSwapThatIsUnderWay) {
+    must(install(make_zip({program}), [&](auto, auto) {
+        must(platform::rename_path(copy, parent / "Claude.backup"));
+        EXPECT_EQ(find_portable_claude_executable(), std::nullopt);
+    }));
     expect_only_the_copy("new");
 }
 

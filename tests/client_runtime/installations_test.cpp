@@ -33,6 +33,24 @@ TEST_F(Clients, OurOwnVersionQueryIsNoRunningClaude) {
     EXPECT_EQ(must(call("is_client_running", "claude-code")), false);
 }
 
+TEST_F(Clients, AnUnprovenCodexGivesWayToTheProvenOneButOnlyALaunchStopsIt) {
+    const auto managed = put_managed_codex({.version = "1"});
+    const auto interrupt_an_update = [&] {
+        must(platform::rename_path(managed, managed.parent_path() / ".Codex-backup-1-1"));
+        put_file(put_managed_codex({.version = "2", .launcher = "ChatGPT.exe"}) / ".Codex-unproven-1-1", "");
+    };
+    const auto detected = [&] { return must(runtime.call("detect_clients")).array()->at(0)["executablePath"]; };
+    interrupt_an_update();
+    EXPECT_EQ(detected(), to_text(managed / "Codex.exe"));
+
+    interrupt_an_update();
+    StandIn(managed / "ChatGPT.exe").always({hangs()}).launch();
+    EXPECT_EQ(detected(), to_text(managed / "ChatGPT.exe"));
+    must(call("launch_client", "codex"));
+    EXPECT_EQ(StandIn::named("Codex.exe").wait_for_starts().size(), 1);
+    EXPECT_THAT(names_in(managed.parent_path()), ElementsAre("Codex"));
+}
+
 TEST_F(Clients, AManifestMustNameTheClientsOwnLauncher) {
     const auto executable = put_claude_package();
     const auto folder = executable.parent_path().parent_path();
@@ -73,6 +91,22 @@ TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
                 ElementsAre("Other 卸载失败：系统拒绝卸载", "账号与配置（~/.codex）保留，重新安装后可直接用"));
     EXPECT_THAT(names_in(managed.parent_path()), IsEmpty());
     EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+}
+
+TEST_F(Clients, UninstallingCodexTakesOurLeftoversButNoFolderOfTheUsers) {
+    const auto folder = local_app_data / "Programs" / "Codex";
+    const auto note = fmt::format("{} 不是本客户端安装的，已保留", folder);
+    put_file(folder / "notes.txt", "mine");
+    EXPECT_THAT(error_of(call("uninstall_client", "codex")), EndsWith(note));
+
+    for (const auto* name : {".Codex-backup-1-1", ".Codex-stage-1-2"})
+        put_file(folder.parent_path() / name / "Codex.exe", "");
+    EXPECT_THAT(*must(call("uninstall_client", "codex"))["notes"].array(), testing::Contains(note));
+    EXPECT_THAT(names_in(folder.parent_path()), ElementsAre("Codex"));
+
+    must(platform::remove_file(folder / "notes.txt"));
+    must(call("uninstall_client", "codex"));
+    EXPECT_THAT(names_in(folder.parent_path()), IsEmpty());
 }
 
 TEST_F(Clients, ClaudeCodeIsUninstalledAndTheOthersAreNot) {

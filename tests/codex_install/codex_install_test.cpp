@@ -161,17 +161,11 @@ TEST_F(Discovery, APackageVersionIsWhatPowerShellPrintsUnlessThatIsZero) {
     EXPECT_EQ(query_appx_package_version("Claude"), std::nullopt);
 }
 
-TEST_F(Discovery, TheKindFileIsWrittenAndPutBack) {
+TEST_F(Discovery, TheKindFileIsWrittenWithItsFolder) {
     const auto file = active_kind_path(must(managed_codex_root()));
     must(write_active_install_kind(file, "portable"));
-    must(restore_active_install_kind({file, "registered\n"}));
-    EXPECT_EQ(error_of(restore_active_install_kind({file, "\xFF"})), "恢复 Codex 安装状态失败：旧状态内容无效");
     EXPECT_THAT(error_of(write_active_install_kind(file / "below", "portable")), StartsWith("创建状态目录失败："));
-    EXPECT_EQ(content_of(file), "registered\n");
-
-    must(restore_active_install_kind({file}));
-    must(restore_active_install_kind({file}));
-    EXPECT_THAT(names_in(file.parent_path()), IsEmpty());
+    EXPECT_EQ(content_of(file), "portable");
 }
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(CompatibleInstall, UnpacksNothingThatIsNotVouchedFor) {
 
 TEST_F(CompatibleInstall, SparesAFolderThatIsNotOurs) {
     must(platform::remove_file(managed / ".codex-managed"));
-    EXPECT_EQ(error_of(install()), "现有 Codex 安装目录不是受管安装，已停止覆盖以保护原有文件");
+    EXPECT_EQ(error_of(install()), "现有 Codex 安装目录不是受管安装，已停止覆盖以保护原有文件：" + to_text(managed));
     EXPECT_THAT(names_in(programs), ElementsAre("Codex"));
     EXPECT_THAT(names_in(managed), ElementsAre("AppxManifest.xml", "Codex.exe"));
 }
@@ -126,12 +126,10 @@ TEST_F(CompatibleInstall, EndsACopyThatShowsOnlyADialog) {
 TEST_F(CompatibleInstall, RecoversFromADeathBetweenItsRenamesButRevivesNoLeftover) {
     const auto swap = new_managed_swap(managed);
     must(platform::rename_path(managed, swap.backup));
-    recover_interrupted_activation();
-    EXPECT_FALSE(platform::path_exists(managed));
+    EXPECT_EQ(installed_codex_version(), std::nullopt);
 
     put_file(swap.staged / "Codex.exe", "new");
     put_file(programs / ".Codex-stage-4000000001-1" / "Codex.exe", "half unpacked");
-    recover_interrupted_activation();
     expect_old_copy_alone();
 }
 

@@ -17,6 +17,13 @@ constexpr char registration[] = "Add-AppxPackage -Path";
 constexpr char version_query[] = "-First 1).Version";
 const std::string package_request = replace_all(official_url, "https://", "GET ");
 
+void copy_tree(const Path& from, const Path& to) {
+    if (!platform::is_folder(from))
+        return put_file(to, content_of(from));
+    for (const auto& name : names_in(from))
+        copy_tree(from / to_path(name), to / to_path(name));
+}
+
 /// Every run begins with an older managed copy as the active Codex.
 struct CodexInstaller : Profile {
     Server server;
@@ -68,13 +75,16 @@ TEST_F(CodexInstaller, StopsCodexAndRegistersThePackageWithWindows) {
     StandIn(home / "ChatGPT.exe").always({step::hangs()}).launch();
     publish("package");
     probe_finds();
-    powershell.when(registration, {step::copies(string_after("-Path "), home / "registered"), step::prints("0|ok\r\n")})
+    powershell
+        .when(registration, {step::copies(string_after("-Path "), home / "registered"),
+                             step::copies(kind_file, home / "kind meanwhile"), step::prints("0|ok\r\n")})
         .when(version_query, {step::prints("2.0.0.0\r\n")});
     const auto folder = put_registered_codex(powershell, {.version = latest_version});
 
     EXPECT_EQ(must(install()), Json());
     EXPECT_FALSE(is_any_process_running({"ChatGPT.exe"}));
     EXPECT_EQ(content_of(home / "registered"), "package");
+    EXPECT_EQ(content_of(home / "kind meanwhile"), "portable");
     EXPECT_EQ(content_of(kind_file), "registered");
     EXPECT_THAT(story(), ElementsAre("preparing - 正在检查 Codex 最新版本…", "verifying - 下载完成，正在校验安装包…",
                                      StartsWith("installing appx 没查到旁加载策略设置"),
@@ -118,7 +128,33 @@ TEST_F(CodexInstaller, GoesAroundABlockerAndKeepsTheOldCopyWhenTheNewOneCrashes)
     expect_nothing_changed();
 }
 
-TEST_F(CodexInstaller, PutsTheActiveKindBackHoweverTheWindowsRouteFails) {
+TEST_F(CodexInstaller, TheUpdateCheckUndoesAnInstallThatEndedInItsLaunchCheckButNoneThatRuns) {
+    const auto programs = managed.parent_path();
+    const auto current_version = [&] {
+        server.expect(manifest_request, {.body = distribution_manifest("")});
+        return must(commands.call("check_codex_update"))["currentVersion"];
+    };
+    publish(runnable_package());
+    probe_finds("allowAllTrustedApps=0");
+    codex.always({step::awaits(home / "go"), step::exits(1)});
+    const auto run = commands.start("install_or_update_codex");
+    codex.wait_for_starts();
+    recover_unless_locked(managed, [] { ADD_FAILURE() << "The install holds no lock"; });
+    copy_tree(programs, home / "as an end leaves it");
+    put_file(home / "go", "");
+    EXPECT_FALSE(run.answer());
+
+    must(platform::remove_tree(programs));
+    must(platform::rename_path(home / "as an end leaves it", programs));
+    {
+        const auto running_install = must(lock_installation(managed));
+        EXPECT_EQ(current_version(), latest_version);
+    }
+    EXPECT_EQ(current_version(), "1.0.0.0");
+    expect_nothing_changed();
+}
+
+TEST_F(CodexInstaller, KeepsTheActiveKindHoweverTheWindowsRouteFails) {
     const struct {
         std::string_view result, version, message;
     } cases[]{

@@ -116,6 +116,11 @@ TEST_P(Faults, AtAnyFileOperationLoseNothingAndLetTheNextRunWork) {
         RecordProperty(name, operations);
         EXPECT_TRUE(operations > 0 || fault > Fault::death) << "The system calls are not wrapped";
     }
+
+    SCOPED_TRACE("scanner");
+    start_afresh();
+    const Injection scanner(Fault::scanner, 2);
+    expect_next_run_to_work();
 }
 
 INSTANTIATE_TEST_SUITE_P(In, Faults, testing::ValuesIn(scenarios()), testing::PrintToStringParamName());

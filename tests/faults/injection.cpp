@@ -14,6 +14,7 @@ bool can_befall(Fault fault, Operation operation) {
     case Fault::full_disk: return operation == Operation::needs_room;
     case Fault::target_deleted:
     case Fault::target_displaced: return operation == Operation::replace;
+    case Fault::scanner: return operation == Operation::move_folder;
     }
     std::unreachable();
 }
@@ -33,6 +34,8 @@ std::optional<Fault> Injection::fault_for(Operation operation) {
         return std::nullopt;
     auto& [fault, nth, seen] = *waiting;
     ++seen;
+    if (fault == Fault::scanner)
+        return seen % (nth + 1) != 0 ? std::optional(fault) : std::nullopt;
     return seen == nth || (seen > nth && fault == Fault::full_disk) ? std::optional(fault) : std::nullopt;
 }
 

@@ -17,11 +17,13 @@ enum class Fault {
     target_deleted,
     /// The Nth ReplaceFileW fails with its target under another name and the replacement held open by somebody.
     target_displaced,
+    /// Each rename of a folder is refused N times before it goes through, as while a virus scanner reads in it.
+    scanner,
 };
 
 inline constexpr int exit_code_of_death = 77;
 
-enum class Operation { look, change, needs_room, replace };
+enum class Operation { look, change, needs_room, replace, move_folder };
 
 /// A fault that lies in wait on this thread for as long as the object lives.
 class Injection {

@@ -15,7 +15,7 @@ using enum Operation;
 void suffer(Fault fault, Operation operation) {
     if (fault == Fault::death)
         std::_Exit(exit_code_of_death);
-    errno = operation == needs_room ? ENOSPC : EIO;
+    errno = fault == Fault::scanner ? EACCES : operation == needs_room ? ENOSPC : EIO;
 }
 
 bool fails(Operation operation) {
@@ -23,6 +23,11 @@ bool fails(Operation operation) {
     if (fault)
         suffer(*fault, operation);
     return fault.has_value();
+}
+
+Operation moving(const char* path) {
+    struct stat status{};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode) ? move_folder : change;
 }
 
 } // namespace
@@ -42,7 +47,7 @@ FALLIBLE(int, open, (const char* path, int how, mode_t rights), (path, how, righ
 FALLIBLE(DIR*, opendir, (const char* path), (path), look, nullptr)
 FALLIBLE(ssize_t, read, (int file, void* bytes, size_t size), (file, bytes, size), look, -1)
 FALLIBLE(char*, realpath, (const char* path, char* resolved), (path, resolved), look, nullptr)
-FALLIBLE(int, rename, (const char* from, const char* to), (from, to), change, -1)
+FALLIBLE(int, rename, (const char* from, const char* to), (from, to), moving(from), -1)
 FALLIBLE(int, rmdir, (const char* path), (path), change, -1)
 FALLIBLE(int, unlink, (const char* path), (path), change, -1)
 

@@ -29,6 +29,8 @@ BOOL refuse(DWORD error) {
 BOOL suffer(Fault fault, Operation operation) {
     if (fault == Fault::death)
         std::_Exit(exit_code_of_death);
+    if (static int refusals = 0; fault == Fault::scanner)
+        return refuse(++refusals % 2 ? ERROR_ACCESS_DENIED : ERROR_SHARING_VIOLATION);
     return refuse(operation == needs_room ? ERROR_DISK_FULL : ERROR_IO_DEVICE);
 }
 
@@ -69,7 +71,9 @@ WRAP(WriteFile, [](HANDLE file, const void* bytes, DWORD size, DWORD* written, O
 WRAP(MoveFileExW, [](const wchar_t* from, const wchar_t* to, DWORD how) {
     if (from == held_file)
         return refuse(ERROR_SHARING_VIOLATION);
-    return fails(change) ? FALSE : REAL(MoveFileExW)(from, to, how);
+    const DWORD attributes = REAL(GetFileAttributesW)(from);
+    const bool is_folder = attributes != INVALID_FILE_ATTRIBUTES && attributes & FILE_ATTRIBUTE_DIRECTORY;
+    return fails(is_folder ? move_folder : change) ? FALSE : REAL(MoveFileExW)(from, to, how);
 })
 
 WRAP(ReplaceFileW, [](const wchar_t* target, const wchar_t* replacement, auto... rest) {

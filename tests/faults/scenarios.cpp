@@ -1,6 +1,7 @@
 #include "faults/scenarios.h"
 
 #include "base/digest.h"
+#include "base/text.h"
 #include "claude_portable/install.h"
 #include "claude_portable/location.h"
 #include "client_config/api_key_variable.h"
@@ -9,7 +10,8 @@
 #include "client_config/planning.h"
 #include "codex_accounts/account_switch.h"
 #include "codex_accounts/sign_ins.h"
-#include "codex_install/active_kind.h"
+#include "codex_install/discovery.h"
+#include "codex_install/launch_command.h"
 #include "codex_install/managed_metadata.h"
 #include "codex_update/compatible_install.h"
 #include "codex_update/launch_check.h"
@@ -132,7 +134,7 @@ Scenario store_save() {
             sign_ins};
 }
 
-// Folder swaps. Each install command begins by recovering from the one before, and so does each look at the result.
+// Folder swaps. The result is looked at as the next command would, and any recovery is left to that.
 
 Path package_path() {
     return platform::temporary_folder() / "package.msix";
@@ -143,40 +145,46 @@ std::string codex_package(const std::string& version, const std::string& launche
 }
 
 Result<> install_codex(const std::string& version, const std::string& launcher) {
-    recover_interrupted_activation();
     const auto sha256 = sha256_hex(codex_package(version, launcher));
-    return outcome_of(install_codex_compatible({package_path(), version, sha256}, 0s));
-}
-
-/// A death during the launch check leaves the unproven copy in place, and the old one in its backup.
-Path codex_that_counts(const Path& root) {
-    const auto backups = abandoned_folders(root.parent_path(), ".Codex-backup-");
-    return content_of(root / "Codex.exe") == "crashes" && !backups.empty() ? backups.front() : root;
+    TRY(install_codex_compatible({package_path(), version, sha256}, 0s));
+    // An install that merely cannot note this has succeeded all the same.
+    record_portable_launch_form(must(managed_codex_root()), false);
+    return {};
 }
 
 Belongings installed_codex() {
-    recover_interrupted_activation();
-    const auto copy = codex_that_counts(must(managed_codex_root()));
-    const auto metadata = read_verified_managed_metadata(copy);
-    return {{"copy", tree_of(copy) + (metadata ? metadata->version : metadata.error())},
-            {"kind", content_of(active_kind_path(copy))}};
+    const auto install = detect_active_codex_install();
+    const auto launch = install ? fmt::format("{} {}", install->version,
+                                              join(build_codex_launch_command(install->executable).arguments, " "))
+                                : "(none)";
+    const auto root = must(managed_codex_root());
+    return {{"launch", launch}, {"copy", tree_of(root)}, {"kind", content_of(active_kind_path(root))}};
 }
 
 void prepare_codex(const std::string& new_launcher) {
     put_file(package_path(), codex_package("1.0", "starts"));
     must(install_codex("1.0", "starts"));
-    put_active_kind("registered");
     put_file(package_path(), codex_package("2.0", new_launcher));
 }
 
-Scenario codex_update() {
-    return {"InstallCodex", [] { prepare_codex("starts"); }, [] { return install_codex("2.0", "starts"); },
-            installed_codex};
+/// `change` makes of a working managed copy what the install is to find.
+Scenario codex_update(std::string name, std::function<void(const Path& root)> change) {
+    const auto prepare = [=] {
+        prepare_codex("starts");
+        change(must(managed_codex_root()));
+    };
+    return {name, prepare, [] { return install_codex("2.0", "starts"); }, installed_codex};
 }
 
 Scenario codex_rollback() {
     return {"RollBackACodexThatCrashes", [] { prepare_codex("crashes"); },
             [] { return refusal("受管 Codex 健康检查失败", install_codex("2.0", "crashes")); }, installed_codex};
+}
+
+void empty_and_deactivate(const Path& root) {
+    must(platform::remove_tree(root));
+    must(platform::create_folder(root));
+    put_active_kind("registered");
 }
 
 Scenario codex_over_users_folder() {
@@ -196,8 +204,8 @@ Scenario claude_update() {
     };
     const auto run = [] { return outcome_of(install_claude_desktop_portable(package_path(), [](auto, auto) {})); };
     const auto installed = [] {
-        recover_portable_claude();
-        return Belongings{{"copy", tree_of(portable_claude_root().value())}};
+        const auto executable = find_portable_claude_executable();
+        return Belongings{{"copy", executable ? tree_of(portable_claude_root().value()) : "(none)"}};
     };
     return {"InstallPortableClaude", prepare, run, installed};
 }
@@ -214,7 +222,8 @@ const std::vector<Scenario>& scenarios() {
         switch_from("a", "SwitchFromAStoredSignIn"),
         switch_from("c", "SwitchFromAnUnknownSignIn"),
         store_save(),
-        codex_update(),
+        codex_update("InstallCodex", [](const Path&) {}),
+        codex_update("InstallCodexIntoAnEmptyFolder", empty_and_deactivate),
         codex_rollback(),
         codex_over_users_folder(),
         claude_update(),

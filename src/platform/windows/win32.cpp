@@ -13,6 +13,7 @@ IoError::Kind kind_of(DWORD code) {
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS: return already_exists;
     case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
     case WSAEACCES: return access_denied;
     case WSAEADDRINUSE: return address_in_use;
     case WSAETIMEDOUT: return timed_out;
