@@ -32,11 +32,10 @@ test: configure-linux
 	cmake --build --preset linux
 	$(CTEST) linux
 
-# Wine itself has failed to start one process in some thousands (error 1359), so a failed program runs once more.
 test-windows: configure-windows
 	@scripts/install-packages $(TEST_PACKAGES) $(WINE_PACKAGES)
 	cmake --build --preset windows
-	$(CTEST) windows --repeat until-pass:2
+	$(CTEST) windows
 
 test-sanitize: configure-sanitize
 	@scripts/install-packages $(TEST_PACKAGES)

@@ -120,7 +120,7 @@ TEST_F(Clients, APackageIsStartedOnlyThroughItsAppId) {
     codex.always({hangs()});
     explorer.always({starts(codex.path()), exits(1)});
     must(call("launch_client", "codex"));
-    EXPECT_THAT(explorer.starts().at(0).arguments, ElementsAre(R"(shell:AppsFolder\Family!App)"));
+    EXPECT_THAT(explorer.wait_for_starts().at(0).arguments, ElementsAre(R"(shell:AppsFolder\Family!App)"));
     EXPECT_THAT(error_of(call("launch_client", "claude")), HasSubstr("AppX 安装，但没有找到 AppsFolder AppID"));
 }
 
