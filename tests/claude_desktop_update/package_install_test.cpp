@@ -25,13 +25,14 @@ public:
 TEST_F(ClaudePackage, TheElevatedScriptSurvivesBlanksApostrophesAndChineseInItsPaths) {
     must(install_elevated({step::copies(script, home / "seen")}));
 
-    const auto statement = fmt::format("Add-AppxPackage -Path '{}' -Force", home / "it''s.msix");
+    const auto doubled = [](const Path& path) { return replace_all(to_text(path), "'", "''"); };
+    const auto statement = fmt::format("Add-AppxPackage -Path '{}' -Force", doubled(package));
     const auto starts = powershell.starts();
     ASSERT_EQ(starts.size(), 2u);
     EXPECT_THAT(starts[0].arguments.back(), HasSubstr(statement));
-    EXPECT_THAT(starts[1].arguments.back(), HasSubstr(fmt::format(R"('-File','"{}"' -Verb RunAs)", script)));
+    EXPECT_THAT(starts[1].arguments.back(), HasSubstr(fmt::format(R"('-File','"{}"' -Verb RunAs)", doubled(script))));
     EXPECT_THAT(content_of(home / "seen"), testing::AllOf(StartsWith("\xEF\xBB\xBF[Console]"), HasSubstr(statement),
-                                                          HasSubstr(fmt::format("$log = '{}'\n", log))));
+                                                          HasSubstr(fmt::format("$log = '{}'\n", doubled(log)))));
     EXPECT_THAT(names_in(temp), IsEmpty());
 }
 

@@ -42,7 +42,7 @@ Path test_programs_folder() {
     return platform::process_image_path(platform::current_process_id()).value().parent_path();
 }
 
-Profile::Profile() : root(platform::temporary_folder() / to_path(fmt::format("用户 {}", unix_nanoseconds()))) {
+Profile::Profile() : root(platform::temporary_folder() / to_path(fmt::format("用户 O'Neil {}", unix_nanoseconds()))) {
     const std::pair<std::string, Path> folders[] = {
         {"HOME", home},
         {"USERPROFILE", home},

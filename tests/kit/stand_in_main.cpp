@@ -48,7 +48,10 @@ private:
 
     std::string string_following(std::string_view text) const {
         const auto rest = split_once(arguments_.back(), fmt::format("{}'", text)).value().second;
-        return std::string(rest.substr(0, rest.find('\'')));
+        auto end = rest.find('\'');
+        while (rest.substr(end).starts_with("''"))
+            end = rest.find('\'', end + 2);
+        return replace_all(rest.substr(0, end), "''", "'");
     }
 
     Path path_from(std::string_view word) const {

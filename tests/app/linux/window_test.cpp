@@ -15,7 +15,7 @@ public:
 
         const auto ready = root / "desktop is ready";
         manager_.emplace(must(
-            platform::Child::start({"/usr/bin/openbox", {"--startup", fmt::format("/usr/bin/touch '{}'", ready)}})));
+            platform::Child::start({"/usr/bin/openbox", {"--startup", fmt::format(R"(/usr/bin/touch "{}")", ready)}})));
         EXPECT_TRUE(wait_until([&] { return platform::path_exists(ready); }, patience, 20ms));
     }
     ~Window() override { manager_->kill(); }
