@@ -1,6 +1,7 @@
 #include "claude_portable/location.h"
 
 #include "base/text.h"
+#include "base/version.h"
 #include "base/xml.h"
 #include "claude_portable/install.h"
 #include "codex_install/discovery.h"
@@ -16,6 +17,10 @@ std::optional<std::string> identity_version_in(const Path& root) {
     const auto* identity = manifest ? manifest->find("Identity") : nullptr;
     const auto version = identity ? identity->attribute("Version") : std::nullopt;
     return version && !version->empty() && is_ascii_digit(version->front()) ? version : std::nullopt;
+}
+
+std::optional<std::string> portable_claude_version() {
+    return find_portable_claude_executable() ? identity_version_in(*portable_claude_root()) : std::nullopt;
 }
 
 } // namespace
@@ -41,11 +46,14 @@ std::optional<Path> find_portable_claude_executable() {
     return root ? claude_executable_in(*root) : std::nullopt;
 }
 
+bool is_portable_claude_newer(const Path& package_folder) {
+    const auto portable = portable_claude_version();
+    const auto packaged = identity_version_in(package_folder);
+    return portable && packaged && is_newer_version(*portable, *packaged);
+}
+
 std::optional<std::string> claude_desktop_version() {
-    if (find_portable_claude_executable())
-        if (auto version = identity_version_in(*portable_claude_root()))
-            return version;
-    return query_appx_package_version("Claude");
+    return portable_claude_version().or_else([] { return query_appx_package_version("Claude"); });
 }
 
 } // namespace helmwise

@@ -64,7 +64,9 @@ std::optional<Path> executable_of_package(std::string_view name_pattern, ClientK
     const auto folder =
         probe_with_powershell(fmt::format("{}; (Get-AppxPackage -Name '{}' | Select-Object -First 1).InstallLocation",
                                           powershell_utf8_output, name_pattern));
-    return folder ? package_executable_from_manifest(to_path(*folder), kind) : std::nullopt;
+    if (!folder || (kind == ClientKind::claude && is_portable_claude_newer(to_path(*folder))))
+        return std::nullopt;
+    return package_executable_from_manifest(to_path(*folder), kind);
 }
 
 } // namespace

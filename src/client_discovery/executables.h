@@ -19,6 +19,7 @@ struct ClientLocation {
 std::vector<Path> client_executable_candidates(ClientKind kind, const Path& local_app_data);
 
 /// Of the client's Windows package, or of the managed Codex when that is the active one. Asks PowerShell.
+/// A Claude Desktop package that the portable copy has overtaken does not count.
 std::optional<Path> find_package_executable(ClientKind kind);
 
 /// The package's first application, when it is this client's launcher and is there.

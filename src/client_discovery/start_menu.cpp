@@ -59,6 +59,10 @@ std::optional<Path> find_start_menu_shortcut(ClientKind kind, const ClientLocati
             return localized;
     if (auto packaged = find_package_executable(kind))
         return packaged;
+    return find_unpackaged_executable(kind, location);
+}
+
+std::optional<Path> find_unpackaged_executable(ClientKind kind, const ClientLocation& location) {
     if (auto candidate = if_file(location.executable))
         return candidate;
     // Only WorkBuddy is found by its shortcut: Codex and Claude Desktop are packages, and Claude Code has none.

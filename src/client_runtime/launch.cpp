@@ -19,6 +19,8 @@ namespace {
 struct LaunchTarget {
     std::optional<Path> executable;
     std::optional<std::string> app_id;
+    /// What Windows starts for the AppID, where the package's manifest tells.
+    std::optional<Path> app_executable;
 };
 
 struct LaunchPlan {
@@ -30,7 +32,9 @@ struct LaunchPlan {
     bool through_launcher = false;
 };
 
-std::string apps_folder_process_name(ClientKind kind) {
+std::string apps_folder_process_name(ClientKind kind, const std::optional<Path>& app_executable) {
+    if (app_executable)
+        return to_text(app_executable->filename());
     return std::array{"ChatGPT.exe", "WorkBuddy.exe", "Claude.exe", "claude.exe"}[std::to_underlying(kind)];
 }
 
@@ -39,23 +43,27 @@ bool is_in_windows_apps(const Path& executable) {
                                [](const Path& part) { return equals_ignore_ascii_case(to_text(part), "WindowsApps"); });
 }
 
-Result<LaunchTarget> package_target(ClientKind kind, std::optional<Path> executable) {
+Result<LaunchTarget> package_target(ClientKind kind, const std::optional<Path>& executable) {
     auto app_id = find_start_app_id(kind);
     if (!app_id)
         return fail("已检测到注册的 {} AppX 安装，但没有找到 AppsFolder AppID；请从开始菜单启动或重新安装。",
                     display_name(kind));
-    return LaunchTarget{std::move(executable), std::move(app_id)};
+    return LaunchTarget{executable, std::move(app_id), executable};
 }
 
 Result<LaunchTarget> find_codex_target(const ClientLocation& location) {
     if (auto localized = localized_codex_copy_executable())
         return LaunchTarget{.executable = std::move(localized)};
+    const auto executable_in = [](const Path& package) {
+        return package_executable_from_manifest(package, ClientKind::codex);
+    };
     if (auto localized = registered_localization_app_id())
-        return LaunchTarget{.app_id = std::move(localized)};
+        return LaunchTarget{.app_id = std::move(localized),
+                            .app_executable = registered_localization_folder().and_then(executable_in)};
     if (const auto install = detect_active_codex_install()) {
         if (install->is_managed())
             return LaunchTarget{.executable = install->executable};
-        return package_target(ClientKind::codex, package_executable_from_manifest(install->root, ClientKind::codex));
+        return package_target(ClientKind::codex, executable_in(install->root));
     }
     if (location.executable && path_in_localized_copy(*location.executable))
         return fail(
@@ -66,13 +74,13 @@ Result<LaunchTarget> find_codex_target(const ClientLocation& location) {
 Result<LaunchTarget> find_target(ClientKind kind, const ClientLocation& location) {
     if (kind == ClientKind::codex)
         return find_codex_target(location);
-    if (auto packaged = find_package_executable(kind))
-        return package_target(kind, std::move(packaged));
-    return LaunchTarget{.executable = location.executable};
+    if (const auto packaged = find_package_executable(kind))
+        return package_target(kind, packaged);
+    return LaunchTarget{.executable = find_unpackaged_executable(kind, location)};
 }
 
 Result<LaunchPlan> plan_launch(ClientKind kind, const LaunchTarget& target) {
-    const auto& [executable, app_id] = target;
+    const auto& [executable, app_id, app_executable] = target;
     if (!app_id && executable && is_in_windows_apps(*executable))
         return fail(
             "已检测到注册的 {} AppX 可执行文件，但没有 AppsFolder AppID；拒绝直接启动，请从开始菜单启动或重新安装。",
@@ -85,7 +93,8 @@ Result<LaunchPlan> plan_launch(ClientKind kind, const LaunchTarget& target) {
         return LaunchPlan{"cmd.exe", {"/c", "start", "", to_text(*executable)}, client_process_names(kind), true};
     }
     if (app_id && app_id->contains('!') && !(executable && is_managed_codex_executable(*executable)))
-        return LaunchPlan{"explorer.exe", {"shell:AppsFolder\\" + *app_id}, {apps_folder_process_name(kind)}, true};
+        return LaunchPlan{
+            "explorer.exe", {"shell:AppsFolder\\" + *app_id}, {apps_folder_process_name(kind, app_executable)}, true};
     if (executable)
         return LaunchPlan{*executable, {}, {to_text(executable->filename())}};
     return fail("没有找到 {} 的可执行文件，请从开始菜单手动启动。", display_name(kind));

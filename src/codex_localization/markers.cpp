@@ -130,6 +130,10 @@ std::optional<std::string> registered_localization_app_id() {
     return std::string(id);
 }
 
+std::optional<Path> registered_localization_folder() {
+    return read_marker<RegisteredLocalization>().and_then(&RegisteredLocalization::package_folder);
+}
+
 bool path_in_localized_copy(const Path& path) {
     return has_path_component(path, "ZaderArIR") || has_path_component(path, "zh-cn-patched");
 }

@@ -19,6 +19,8 @@ LocalizedState registered_localization_state();
 std::string stale_registered_localization_detail();
 /// The id under which Windows starts the localized package, if that is current.
 std::optional<std::string> registered_localization_app_id();
+/// Where the localized package lies, whatever its state.
+std::optional<Path> registered_localization_folder();
 
 /// By the names of its folders alone.
 bool path_in_localized_copy(const Path& path);

@@ -25,7 +25,8 @@ struct Clients : Connections {
     Path put_claude_package(std::string_view executable = R"(app\claude.exe)") const {
         const auto folder = program_files / "WindowsApps" / "Claude_1.0";
         put_file(folder / "AppxManifest.xml",
-                 fmt::format(R"(<Package><Application Executable="{}"/></Package>)", executable));
+                 fmt::format(R"(<Package><Identity Version="1.9.0.0"/><Application Executable="{}"/></Package>)",
+                             executable));
         put_file(folder / "app" / "claude.exe", "program");
         return folder / "app" / "claude.exe";
     }

@@ -1,5 +1,6 @@
 #include "client_runtime/clients.h"
 #include "codex_localization/localized_codex.h"
+#include "process/client_processes.h"
 
 namespace helmwise::test {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(Clients, AFailedLaunchIsExplainedAndLogged) {
     EXPECT_THAT(error_of(call("restart_client", "claude-code")), StartsWith("没有找到 Claude Code 的可执行文件，请先"));
     EXPECT_EQ(client_log(), "(missing)");
 
-    put_file(workbuddy_program / "a folder in its place", "");
+    put_file(workbuddy_program, "not a program");
     EXPECT_THAT(error_of(call("launch_client", "workbuddy")), StartsWith("启动 WorkBuddy 失败："));
     EXPECT_THAT(client_log(), HasSubstr("launch(WorkBuddy) 失败：启动 WorkBuddy 失败："));
 
@@ -116,12 +117,51 @@ TEST_F(Clients, APackageIsStartedOnlyThroughItsAppId) {
     powershell.when("Get-StartApps", {prints("Family!App\r\n")});
 
     put_registered_codex(powershell);
-    StandIn codex(root / "ChatGPT.exe");
+    StandIn codex(root / "Codex.exe");
     codex.always({hangs()});
     explorer.always({starts(codex.path()), exits(1)});
     must(call("launch_client", "codex"));
     EXPECT_THAT(explorer.wait_for_starts().at(0).arguments, ElementsAre(R"(shell:AppsFolder\Family!App)"));
     EXPECT_THAT(error_of(call("launch_client", "claude")), HasSubstr("AppX 安装，但没有找到 AppsFolder AppID"));
+}
+
+TEST_F(Clients, APackagedCodexIsStoppedByTheNameInItsManifest) {
+    powershell.when("Get-StartApps", {prints("Family!App")});
+    const auto official = put_registered_codex(powershell);
+    StandIn(root / "ChatGPT.exe").always({hangs()}).launch();
+    const auto codex = StandIn(official / "app" / "Codex.exe").always({hangs()});
+    const auto running_after_restart = [&] {
+        codex.launch();
+        must(call("restart_client", "codex"));
+        return std::pair(is_any_process_running({"Codex.exe"}), is_any_process_running({"ChatGPT.exe"}));
+    };
+    EXPECT_EQ(running_after_restart(), std::pair(false, true));
+
+    const auto localized = to_path(*put_localized_package()["installRoot"].text());
+    put_file(localized / "app" / "Codex.exe", "program");
+    put_file(localized / "AppxManifest.xml", CodexPackage{.identity = "OpenAI.Codex.ZARV"}.manifest());
+    EXPECT_EQ(running_after_restart(), std::pair(false, true));
+    EXPECT_THAT(explorer.wait_for_starts(2).back().arguments.at(0), EndsWith(localized_app_id));
+}
+
+TEST_F(Clients, ThePortableClaudeDesktopIsLaunchedOnceItIsNewerThanThePackage) {
+    powershell.when("-Name 'Claude'", {prints(to_text(put_claude_package().parent_path().parent_path()))});
+    powershell.when("Get-StartApps", {prints("Family!App")});
+    const auto folder = local_app_data / "ZARVPortable" / "Claude";
+    const StandIn portable(folder / "app" / "claude.exe");
+    for (const auto* version : {"1.8.0.0", "1.9.0.0", "1.10.0.0"}) {
+        put_file(folder / "AppxManifest.xml", fmt::format(R"(<Package><Identity Version="{}"/></Package>)", version));
+        must(call("launch_client", "claude"));
+    }
+    ASSERT_EQ(explorer.wait_for_starts(2).size(), 2u);
+    EXPECT_EQ(portable.wait_for_starts().size(), 1u);
+}
+
+TEST_F(Clients, AWorkBuddyThatOnlyItsShortcutLeadsToIsLaunched) {
+    const StandIn workbuddy(root / "WorkBuddy.exe");
+    powershell.when("WScript.Shell", {prints(to_text(workbuddy.path()))});
+    must(call("launch_client", "workbuddy"));
+    EXPECT_EQ(workbuddy.wait_for_starts().at(0).program, workbuddy.path());
 }
 
 TEST_F(Clients, ClaudeCodeGetsAConsoleOfItsOwn) {
