@@ -5,6 +5,7 @@
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
 #include "codex_install/managed_folder.h"
+#include "platform/console.h"
 #include "platform/environment.h"
 #include "process/client_processes.h"
 #include "process/powershell.h"
@@ -102,10 +103,13 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
     if (!app_data || !platform::path_exists(*app_data / "npm" / "node_modules" / package))
         return {};
 
-    const ProcessCommand npm{"cmd.exe", {"/c", "npm", "uninstall", "-g", package}};
+    // cmd.exe looks in the working folder first, and ours could hold anybody's "npm".
+    const ProcessCommand npm{.program = "cmd.exe",
+                             .arguments = {"/c", "npm", "uninstall", "-g", package},
+                             .working_folder = *app_data / "npm"};
     const auto run = TRY(explain(run_process_with_timeout(npm, no_time_limit), "调用 npm 卸载失败：{}"));
     if (run.exit_code != 0)
-        return fail("npm 卸载失败：{}", trim(decode_utf8_lossy(run.standard_error)));
+        return fail("npm 卸载失败：{}", trim(platform::decode_console_text(run.standard_error)));
     removed.push_back("npm 全局包 " + package);
     return {};
 }

@@ -122,5 +122,16 @@ TEST_F(Clients, ClaudeCodeIsUninstalledAndTheOthersAreNot) {
                 ElementsAre("npm 全局包 @anthropic-ai/claude-code", to_text(native.path())));
 }
 
+TEST_F(Clients, NpmRunsInItsOwnFolderAndCmdsComplaintIsReadable) {
+    put_file(app_data / "npm/node_modules/@anthropic-ai/claude-code/package.json", "{}");
+    // Wine's OEM code page is 437 here. Linux has none.
+    const std::pair<std::string, std::string> cases[] = {{"拒绝", "拒绝"}, {"\x82", on_windows ? "é" : "\uFFFD"}};
+    for (const auto& [bytes, text] : cases) {
+        cmd.forget_rules().always({writes("./npm ran here", ""), complains(bytes), exits(1)});
+        EXPECT_EQ(error_of(call("uninstall_client", "claude-code")), "npm 卸载失败：" + text);
+    }
+    EXPECT_TRUE(platform::is_file(app_data / "npm" / "npm ran here"));
+}
+
 } // namespace
 } // namespace helmwise::test
