@@ -1,6 +1,7 @@
 #include "codex_localization/apply.h"
 
 #include "base/fatal.h"
+#include "codex_localization/activity.h"
 #include "codex_localization/elevated_run.h"
 #include "codex_localization/language_pack.h"
 #include "codex_localization/markers.h"
@@ -54,7 +55,8 @@ Result<ToolRun> prepare(ToolMode mode, const LocalizationChannel& progress) {
 Result<> run_tool(const ToolRun& run) {
     return run_guarded("等待 Codex 汉化操作失败：{}", [&] {
         auto outcome = run_localization_tool_with_elevation(run, platform::is_user_an_admin());
-        if (!outcome && run.installs())
+        // A run that changed nothing has left an earlier copy working.
+        if (!outcome && run.installs() && !localized_codex_copy_executable())
             std::ignore = sync_localized_codex_shortcut(false);
         return in_step("tool_start", std::move(outcome));
     });

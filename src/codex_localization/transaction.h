@@ -18,8 +18,6 @@ public:
     Result<> complete() const;
     /// After a run that changed nothing: the earlier journal is still true, and comes back byte for byte.
     Result<> put_back() const;
-    /// After Codex has gone back to English: no journal is true any more.
-    void discard() const;
 
 private:
     LocalizationTransaction();
@@ -27,5 +25,8 @@ private:
     Path path_;
     std::optional<std::string> snapshot_;
 };
+
+/// After the tool has undone a localization, no journal is true any more, unless the launcher is still patched.
+void discard_localization_journal();
 
 } // namespace helmwise

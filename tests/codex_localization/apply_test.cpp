@@ -1,9 +1,11 @@
 #include "base/quoting.h"
 #include "codex_localization/activity.h"
+#include "codex_localization/apply.h"
 #include "codex_localization/commands.h"
 #include "codex_localization/tool_fixture.h"
 #include "kit/calls.h"
 #include "kit/outbox.h"
+#include "process/powershell.h"
 
 namespace helmwise::test {
 namespace {
@@ -24,6 +26,7 @@ struct Localization : ToolProfile {
     /// Codex, and the files of a copy that only the tool's note is missing for.
     void put_codex() {
         put_localized_copy(put_managed_codex());
+        put_active_kind("portable");
         must(platform::remove_file(note));
         must(platform::remove_file(journal_file()));
     }
@@ -78,6 +81,10 @@ TEST_F(Localization, AnInstallFetchesTheToolFromTheMirrorAndARestoreReusesIt) {
     EXPECT_EQ(must(apply("restore"))["localized"], Json(false));
     EXPECT_THAT(progress, ElementsAre(StartsWith("preparing 0"), StartsWith("preparing 65"), StartsWith("restoring 70"),
                                       "complete 100 已恢复 Codex 英文界面。"));
+    EXPECT_FALSE(platform::path_exists(journal_file()));
+    EXPECT_THAT(shortcut_scripts(), testing::Each(StartsWith(powershell_utf8_output)));
+    // A missing shortcut is no error: even a silenced one would make PowerShell exit with 1.
+    EXPECT_THAT(shortcut_scripts().back(), HasSubstr("if(Test-Path -LiteralPath $link){ Remove-Item"));
     EXPECT_THAT(shortcut_scripts(),
                 ElementsAre(HasSubstr("$target=" + quote_for_powershell(to_text(launcher))), HasSubstr("Remove-Item")));
     EXPECT_THAT(queued_outcomes(),
@@ -118,6 +125,25 @@ TEST_F(Localization, AFailedRunIsUndone) {
     EXPECT_EQ(queued_events().back()["diagnostic"]["rollback"], Json("succeeded"));
 }
 
+TEST_F(Localization, ARunThatChangedNothingLeavesAWorkingCopyItsShortcuts) {
+    put_powershell();
+    put_localized_copy(put_managed_codex());
+    put_tool();
+    tool.once_when(installing, {step::complains(diagnostic_line("preflight") + "不行"), step::exits(1)});
+    EXPECT_EQ(error_of(apply("install")), "不行");
+
+    // An elevated run that does not start is all that we see of a declined prompt.
+    const auto runtime = tool_folder / "runtime" / "node.exe";
+    tool.always({step::complains(diagnostic_line("preflight") + "[zarv-need-admin]"), step::exits(1)});
+    const auto decline = [&](const Json& record) {
+        if (record["percent"] == Json(60))
+            std::ignore = platform::remove_file(runtime);
+    };
+    EXPECT_THAT(error_of(apply_codex_localization("install", LocalizationChannel(decline))),
+                HasSubstr("本次授权已取消"));
+    EXPECT_THAT(shortcut_scripts(), IsEmpty());
+}
+
 TEST_F(Localization, AnInstallThatFailsItsCheckIsRolledBackWithItsShortcuts) {
     const auto shortcut_maker = put_powershell();
     put_codex();
@@ -126,6 +152,7 @@ TEST_F(Localization, AnInstallThatFailsItsCheckIsRolledBackWithItsShortcuts) {
     EXPECT_EQ(error_of(apply("install")), "汉化后置校验未通过（尚未检测到 Codex，请先完成 Codex 安装。）；已执行回滚");
     EXPECT_THAT(modes(), ElementsAre("install", "status", "uninstall"));
     EXPECT_THAT(shortcut_scripts(), ElementsAre(HasSubstr("CreateShortcut"), HasSubstr("Remove-Item")));
+    EXPECT_FALSE(codex_localization_active());
 
     must(platform::remove_file(shortcut_maker));
     tool.always({step::complains("坏了"), step::exits(1)});
@@ -163,9 +190,11 @@ TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
 }
 
 TEST_F(Localization, ARestoreThatDoesNotTakeIsNotCalledASuccess) {
-    put_localized_copy(put_managed_codex());
+    put_codex();
     put_tool();
-    tool.when("--json", {step::prints(patched_report)});
+    tool.when(installing, {step::writes(put_managed_codex() / "Codex.exe", "patched")})
+        .when("--json", {step::prints(patched_report)});
+    must(apply("install"));
     EXPECT_EQ(must(apply("restore"))["localized"], Json(true));
     EXPECT_EQ(progress.back(), "complete 100 汉化组件已安装。首次启动后将自动完成真实页面验证。");
     EXPECT_EQ(queued_outcomes().back(), "codex.localization.restore failed verification_failed");
