@@ -10,10 +10,14 @@
 namespace helmwise::test {
 namespace {
 
+bool user_is_admin = true;
+
 constexpr char installing[] = "--no-relaunch";
 constexpr char patched_report[] = R"({"codexFound": true, "patchInstalled": true})";
 
 struct Localization : ToolProfile {
+    ~Localization() override { user_is_admin = true; }
+
     Result<Json> apply(std::string action) {
         const auto call = commands.start("apply_codex_localization", Json::Object{{"action", action}});
         auto answer = call.answer();
@@ -171,6 +175,22 @@ TEST_F(Localization, ARunThatLacksRightsIsRepeatedElevated) {
                 testing::IsSupersetOf({"applying 60 此步骤需要管理员权限，正在重新申请…", "applying null 好"}));
 }
 
+TEST_F(Localization, TheToolIsPointedAtCodexAndElevatedOnlyForAUserWhoLacksTheRights) {
+    put_powershell();
+    const auto codex = to_text(put_registered_codex(powershell));
+    put_tool();
+    tool.when("--log-file", {step::appends(argument_after("--log-file"), "[zarv-exit] 0\n")})
+        .when("--json", {step::prints(patched_report)});
+    must(apply("restore"));
+    user_is_admin = false;
+    must(apply("restore"));
+
+    ASSERT_THAT(modes(), ElementsAre("uninstall", "status", "uninstall", "status"));
+    using testing::_;
+    EXPECT_THAT(tool.starts()[0].arguments, ElementsAre(_, _, "--codex-path", codex));
+    EXPECT_THAT(tool.starts()[2].arguments, ElementsAre(_, _, "--log-file", _, "--codex-path", codex));
+}
+
 TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
     const auto shortcut_maker = put_powershell();
     put_codex();
@@ -213,4 +233,10 @@ TEST_F(Localization, ASecondCallIsRefusedWhileTheFirstRuns) {
 }
 
 } // namespace
+
+/// See CMakeLists.txt.
+extern "C" bool __wrap__ZN8helmwise8platform16is_user_an_adminEv() {
+    return user_is_admin;
+}
+
 } // namespace helmwise::test
