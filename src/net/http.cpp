@@ -113,13 +113,13 @@ private:
         set(CURLOPT_NOPROXY, "");
         set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
-        if (roots.empty()) {
+        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+        set(CURLOPT_CAINFO_BLOB, &blob);
+        set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
+        if (options_.roots == HttpOptions::Roots::built_in_and_system) {
             set(CURLOPT_SSL_OPTIONS, long{CURLSSLOPT_NATIVE_CA});
             set(CURLOPT_PROXY_SSL_OPTIONS, long{CURLSSLOPT_NATIVE_CA});
         } else {
-            curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
-            set(CURLOPT_CAINFO_BLOB, &blob);
-            set(CURLOPT_PROXY_CAINFO_BLOB, &blob);
             for (const auto option : {CURLOPT_CAINFO, CURLOPT_CAPATH, CURLOPT_PROXY_CAINFO, CURLOPT_PROXY_CAPATH})
                 set(option, nullptr);
         }
@@ -265,7 +265,7 @@ Result<HttpClient> HttpClient::create(HttpOptions options) {
     if (started != CURLE_OK)
         return fail("{}", curl_easy_strerror(started));
 
-    std::string roots(options.roots == HttpOptions::Roots::built_in ? built_in_roots() : "");
+    std::string roots(built_in_roots());
     if (const auto file = settings::trusted_roots_file())
         roots = TRY(platform::read_file(*file));
     return HttpClient(std::move(options), std::move(roots));

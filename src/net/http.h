@@ -20,7 +20,8 @@ namespace helmwise {
 
 struct HttpOptions {
     enum class Redirects { follow, https_only, none };
-    enum class Roots { built_in, system };
+    /// Never the system's store alone: Windows fetches most roots only when its own chain engine asks for them.
+    enum class Roots { built_in, built_in_and_system };
     /// What applies when there is no `proxy`.
     enum class DefaultProxy { system, none };
 
@@ -95,7 +96,7 @@ private:
     HttpClient(HttpOptions options, std::string roots) : options_(std::move(options)), roots_(std::move(roots)) {}
 
     HttpOptions options_;
-    /// PEM; empty for the system's store.
+    /// The built-in ones, as PEM.
     std::string roots_;
 };
 

@@ -20,7 +20,7 @@ struct Setting {
 
 /// "host:port" that takes every https connection in the place of the URL's own. The program has none.
 std::optional<std::string> connect_to();
-/// A PEM file of the only roots to trust. The program has none.
+/// A PEM file that takes the place of the built-in roots. The program has none.
 std::optional<Path> trusted_roots_file();
 
 } // namespace helmwise::settings

@@ -39,7 +39,7 @@ Result<HttpResponse> fetch(const std::string& url, Duration total_limit) {
                                                 .connect_limit = 20s,
                                                 .read_limit = 60s,
                                                 .redirects = HttpOptions::Redirects::https_only,
-                                                .roots = HttpOptions::Roots::system}));
+                                                .roots = HttpOptions::Roots::built_in_and_system}));
     auto response = TRY(client.send({.url = url}));
     if (!response.is_success())
         return fail("服务器返回 HTTP {}。", response.status());

@@ -44,7 +44,7 @@ TEST_F(Http, SendsNothingToAStrangerOrWithABadHeader) {
     EXPECT_THAT(error_of(injected), EndsWith("invalid value of the header Authorization"));
     set_variable("TEST_CA_FILE", std::nullopt);
     EXPECT_THAT(error_of(send({.url = "https://a.example/"})), HasSubstr("certificate problem"));
-    EXPECT_THAT(error_of(send({.url = "https://a.example/"}, {.roots = HttpOptions::Roots::system})),
+    EXPECT_THAT(error_of(send({.url = "https://a.example/"}, {.roots = HttpOptions::Roots::built_in_and_system})),
                 HasSubstr("certificate problem"));
 }
 
