@@ -8,6 +8,7 @@
 #include "kit/calls.h"
 #include "kit/server.h"
 #include "kit/stand_in.h"
+#include "net/http.h"
 
 namespace helmwise::test {
 namespace {
@@ -170,6 +171,14 @@ TEST(CallbackListener, WaitsOnThroughStrayRequests) {
                                 "Content-Length: {}\r\nConnection: close",
                                 page.size()));
     EXPECT_EQ(answer_on(garbage) + answer_on(endless), "");
+}
+
+TEST(CallbackListener, AnswersAtNoOtherAddressOfTheMachine) {
+    auto listener = must(bind_oauth_callback_listener());
+    const auto client = must(HttpClient::create({.total_limit = 2s}));
+    // One that listened on every address would take this call too.
+    EXPECT_FALSE(client.send({.url = fmt::format("http://127.0.0.2:{}/", listener.port())}));
+    EXPECT_FALSE(must(listener.accept(1ms)));
 }
 
 TEST(CallbackListener, GivesUpAtTheLimitAndFreesThePort) {
