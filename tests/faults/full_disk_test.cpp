@@ -4,6 +4,7 @@
 #include "codex_update/releases.h"
 #include "faults/injection.h"
 #include "kit/server.h"
+#include "storage/atomic_file.h"
 
 namespace helmwise::test {
 namespace {
@@ -18,6 +19,13 @@ struct FullDisk : Profile {
         return error_of(install());
     }
 };
+
+TEST_F(FullDisk, ShowsThatAFileIsFlushedBeforeItReplacesTheOldOne) {
+    put_file(home / "file", "old");
+    // With nothing to write, only the flush asks for room.
+    EXPECT_NE(error_from([&] { return write_file_atomic(home / "file", ""); }), "(no error)");
+    EXPECT_EQ(content_of(home / "file"), "old");
+}
 
 TEST_F(FullDisk, StopsTheCodexDownloadAndLeavesNothingOfIt) {
     server.expect(manifest_request, {.body = distribution_manifest(sha256_hex("package"))});
