@@ -11,9 +11,10 @@ namespace helmwise::platform {
 
 using FaultHandler = void (*)() noexcept;
 
-/// The handler runs on the thread that aborts or faults (a bad access, an illegal instruction) and must end the
-/// process. On Linux it hears of a stack overflow only on the thread that calls this.
-void handle_faults(FaultHandler handler);
+/// The handler runs on the thread that aborts or faults (a bad access, an illegal instruction). Then the process ends
+/// with that code, but on Windows a fault goes on to the filter before ours, and so to the system's error report.
+/// On Linux the handler hears of a stack overflow only on the thread that calls this.
+void handle_faults(FaultHandler handler, int exit_code);
 
 /// Without destructors, exit handlers or flushed streams.
 [[noreturn]] void end_process_at_once(int exit_code) noexcept;

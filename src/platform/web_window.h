@@ -59,6 +59,8 @@ struct PageHost {
     std::function<bool()> may_close;
     /// A text that the document at that URL has posted. Never called before `WebWindow::run`.
     std::function<void(std::string_view url, std::string_view message)> receive;
+    /// Windows is shutting down or logging off, and will not wait for `WebWindow::run` to return. Ends the process.
+    std::function<void()> end_with_system;
 };
 
 /// A resizable window without a frame, filled by a web view that opens no other window. A process has one, on its

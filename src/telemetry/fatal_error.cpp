@@ -59,14 +59,14 @@ void record_panic_event() noexcept {
         previous_hook();
 }
 
-[[noreturn]] void end_after_fault() noexcept {
-    // A second failing thread must not empty the file just as the first one ends the process.
-    static std::atomic_flag ending;
-    if (ending.test_and_set())
-        std::this_thread::sleep_for(2s);
+void record_fault() noexcept {
+    // A second failing thread must neither empty the file nor end the process while the first one writes.
+    static std::atomic_flag begun, done;
+    if (begun.test_and_set())
+        wait_until([] { return done.test(); }, 2s, 10ms);
     else if (const auto& report = report_for_fault())
         report->write();
-    platform::end_process_at_once(fatal_exit_code);
+    done.test_and_set();
 }
 
 [[noreturn]] void end_after_terminate() noexcept {
@@ -74,7 +74,8 @@ void record_panic_event() noexcept {
         std::fprintf(stderr, "%s\n", report_escaped_exception().c_str());
     else
         run_fatal_error_hook();
-    end_after_fault();
+    record_fault();
+    platform::end_process_at_once(fatal_exit_code);
 }
 
 } // namespace
@@ -85,7 +86,7 @@ void install_fatal_error_hook() {
         report.emplace(*folder);
     previous_hook = set_fatal_error_hook(record_panic_event);
     std::set_terminate(end_after_terminate);
-    platform::handle_faults(end_after_fault);
+    platform::handle_faults(record_fault, fatal_exit_code);
 }
 
 } // namespace helmwise

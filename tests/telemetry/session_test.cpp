@@ -8,6 +8,9 @@
 namespace helmwise::test {
 namespace {
 
+/// Windows ends the process itself, with the exception's code, once it has made its report.
+constexpr int exit_code_of_fault = on_windows ? static_cast<int>(0xC000'0005) : 101;
+
 struct Session : Profile {
     StandIn tasklist{tools / "tasklist.exe"};
     const Path sessions = telemetry_folder() / "sessions";
@@ -55,13 +58,16 @@ TEST_F(Session, OnlyARecentRunWhoseProcessIsSurelyGoneIsReported) {
 }
 
 TEST_F(Session, EveryKindOfFatalErrorLeavesItsEvent) {
-    for (const std::string part : {"task", "throw", "terminate", "abort", "fault", "overflow"}) {
+    const std::pair<std::string, int> parts[] = {
+        {"task", 0},      {"throw", 101}, {"terminate", 101}, {"abort", 101}, {"fault", exit_code_of_fault},
+        {"overflow", 101}};
+    for (const auto& [part, exit_code] : parts) {
         if (on_windows && part == "overflow")
             continue; // Wine runs out of stack while it dispatches the exception.
         SCOPED_TRACE(part);
         must(platform::remove_tree(local_app_data / "ZARV"));
         const auto before = unix_seconds();
-        EXPECT_EQ(must(start_peer(part).wait_for(60s)), part == "task" ? 0 : 101);
+        EXPECT_EQ(must(start_peer(part).wait_for(60s)), exit_code);
 
         const auto event = must(parse_json<TelemetryEvent>(content_of(panic_file)));
         EXPECT_EQ(event.error_message, "Native runtime panic");
@@ -70,11 +76,11 @@ TEST_F(Session, EveryKindOfFatalErrorLeavesItsEvent) {
         EXPECT_THAT(content_of(panic_file), Not(HasSubstr("hunter2")));
     }
     set_variable("LOCALAPPDATA", std::nullopt);
-    EXPECT_EQ(must(start_peer("fault").wait_for(60s)), 101);
+    EXPECT_EQ(must(start_peer("fault").wait_for(60s)), exit_code_of_fault);
 }
 
 TEST_F(Session, ACrashIsQueuedByTheNextStartThatCanWrite) {
-    EXPECT_EQ(must(start_peer("session").wait_for(60s)), 101);
+    EXPECT_EQ(must(start_peer("session").wait_for(60s)), exit_code_of_fault);
     const auto lock = telemetry_folder() / "outbox.lock";
     must(platform::remove_file(lock));
     must(platform::create_folder(lock));

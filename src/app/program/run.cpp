@@ -20,6 +20,11 @@ namespace {
 
 using platform::WebWindow;
 
+[[noreturn]] void end_with_system() {
+    end_telemetry_session();
+    std::_Exit(0);
+}
+
 /// The window with all that serves its page.
 class Application {
 public:
@@ -34,6 +39,7 @@ public:
             .may_navigate = std::bind_front(&Application::is_local, this),
             .may_close = std::bind_front(&Application::may_close, this),
             .receive = std::bind_front(&Application::receive, this),
+            .end_with_system = end_with_system,
         };
         window_ = TRY(WebWindow::open(context_.window, std::move(host)));
         register_built_in_commands(commands_, {context_, *window_, updater_, restart_requested_});

@@ -11,11 +11,18 @@ namespace helmwise::platform {
 namespace {
 
 FaultHandler fault_handler = nullptr;
+int fault_exit_code = 0;
+
+void on_signal(int) {
+    fault_handler();
+    end_process_at_once(fault_exit_code);
+}
 
 } // namespace
 
-void handle_faults(FaultHandler handler) {
+void handle_faults(FaultHandler handler, int exit_code) {
     fault_handler = handler;
+    fault_exit_code = exit_code;
 
     // A stack that has overflowed has no room for the handler.
     static char spare_stack[64 * 1024];
@@ -23,7 +30,7 @@ void handle_faults(FaultHandler handler) {
     sigaltstack(&stack, nullptr);
 
     struct sigaction action{};
-    action.sa_handler = [](int) { fault_handler(); };
+    action.sa_handler = on_signal;
     action.sa_flags = SA_ONSTACK;
     for (const int signal : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV})
         sigaction(signal, &action, nullptr);

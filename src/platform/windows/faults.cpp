@@ -8,20 +8,28 @@ namespace helmwise::platform {
 namespace {
 
 FaultHandler fault_handler = nullptr;
+int fault_exit_code = 0;
+LPTOP_LEVEL_EXCEPTION_FILTER previous_filter = nullptr;
+
+void on_signal(int) {
+    fault_handler();
+    end_process_at_once(fault_exit_code);
+}
 
 } // namespace
 
-void handle_faults(FaultHandler handler) {
+void handle_faults(FaultHandler handler, int exit_code) {
     fault_handler = handler;
+    fault_exit_code = exit_code;
 
     // The handler of an overflow runs on what is left of the stack.
     ULONG spare_stack = 64 * 1024;
     SetThreadStackGuarantee(&spare_stack);
 
-    std::signal(SIGABRT, [](int) { fault_handler(); });
-    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG {
+    std::signal(SIGABRT, on_signal);
+    previous_filter = SetUnhandledExceptionFilter([](EXCEPTION_POINTERS* fault) -> LONG {
         fault_handler();
-        return EXCEPTION_EXECUTE_HANDLER;
+        return previous_filter ? previous_filter(fault) : EXCEPTION_CONTINUE_SEARCH;
     });
 }
 

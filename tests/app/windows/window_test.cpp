@@ -90,6 +90,19 @@ TEST_F(Window, AltF4IsLeftToThePageOnlyWhileWorkIsUnderWay) {
     EXPECT_EQ(exit_code(), 0);
 }
 
+TEST_F(Window, AShutdownOfWindowsIsACleanEnd) {
+    open();
+    const HWND window = FindWindowW(nullptr, L"澄屿Ai-Helmwise");
+    SendMessageW(window, WM_ENDSESSION, FALSE, 0); // Called off.
+    call("plugin:app|version");
+    expect_log("0.1.205");
+
+    // Windows may end the process as soon as it has answered.
+    SendMessageW(window, WM_ENDSESSION, TRUE, 0);
+    ASSERT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
+    EXPECT_EQ(exit_code(), 0);
+}
+
 TEST_F(Window, StaysOnTheScreenWhenItGrowsInACorner) {
     open();
     control("compact");

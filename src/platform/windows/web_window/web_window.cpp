@@ -113,6 +113,10 @@ private:
             closing_ = true;
             PostMessageW(handle(), WM_NULL, 0, 0);
             return 0;
+        case WM_ENDSESSION:
+            if (wparam) // Otherwise it has been called off.
+                host_.end_with_system();
+            return 0;
         default: return FramelessWindow::handle_message(message, wparam, lparam);
         }
     }
