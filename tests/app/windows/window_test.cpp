@@ -156,6 +156,18 @@ TEST_F(Window, FindsTheRuntimeThroughTheRegistryAndRestarts) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended, run_began));
 }
 
+TEST_F(Window, ObeysNoOpenSslConfiguration) {
+    Server server;
+    server.expect("GET app.zarv.example/updates/latest.json", {.status = 204});
+    // It would leave TLS without a single algorithm.
+    put_file(root / "openssl.cnf", "openssl_conf = a\n[a]\nalg_section = b\n[b]\ndefault_properties = fips=yes\n");
+    set_variable("OPENSSL_CONF", to_text(root / "openssl.cnf"));
+    set_variable("OPENSSL_WIN32_UTF8", "1"); // Or OpenSSL could not find it in the profile in any case.
+    open();
+    call("plugin:updater|check");
+    expect_log(R"({"id":1,"ok":null})");
+}
+
 TEST_F(Window, AnUpdateStartsItsInstallerAndEndsTheProgramAtOnce) {
     Server server;
     server.expect("GET app.zarv.example/updates/latest.json", {.body = Release().feed()});
