@@ -125,8 +125,8 @@ Result<std::optional<std::string>> prepare_codex_key(AppState& state, const Clie
     return saved->api_key;
 }
 
-/// A client that dies at once has not been started.
-Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::optional<std::string>& api_key) {
+Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::optional<std::string>& api_key,
+                         Duration watch) {
     const auto name = display_name(kind);
     auto command = build_codex_launch_command(plan.program, plan.arguments);
     command.hidden = false;
@@ -134,13 +134,13 @@ Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::opt
         command.environment.emplace_back(api_key_variable, api_key);
 
     auto child = TRY(explain(platform::Child::start(command), "启动 {} 失败：{}", name));
-    const auto exit_code = TRY(explain(child.wait_for(1200ms), "启动 {} 后读取进程状态失败：{}", name)).value_or(0);
+    const auto exit_code = TRY(explain(child.wait_for(watch), "启动 {} 后读取进程状态失败：{}", name)).value_or(0);
     if (exit_code == 0 || (plan.through_launcher && wait_for_any_process(plan.process_names)))
         return {};
     return fail("启动 {} 后立即退出（退出码：{}），请从开始菜单验证安装或重新安装。", name, exit_code);
 }
 
-Result<> start_client(AppState& state, ClientKind kind, bool restart) {
+Result<> start_client(AppState& state, ClientKind kind, bool restart, Duration watch) {
     const auto adapter = TRY(new_client_config_adapter(kind));
     const auto api_key = kind == ClientKind::codex ? TRY(prepare_codex_key(state, *adapter)) : std::nullopt;
     if (kind == ClientKind::codex)
@@ -148,7 +148,7 @@ Result<> start_client(AppState& state, ClientKind kind, bool restart) {
     const auto plan = TRY(plan_launch(kind, TRY(find_target(kind, adapter->locate_client()))));
     if (restart)
         TRY(kill_processes_by_name(plan.process_names));
-    return start_and_watch(kind, plan, api_key);
+    return start_and_watch(kind, plan, api_key, watch);
 }
 
 IoResult<> start_explorer(std::vector<std::string> arguments) {
@@ -184,14 +184,14 @@ Result<> open_configuration(ClientKind kind, const Path& config_path) {
 } // namespace
 
 Result<> launch_client(AppState& state, ClientKind kind) {
-    auto started = start_client(state, kind, kind == ClientKind::codex);
+    auto started = start_client(state, kind, kind == ClientKind::codex, launch_watch);
     if (!started)
         append_client_log(fmt::format("launch({}) 失败：{}", log_name(kind), started.error()));
     return started;
 }
 
-Result<> restart_client(AppState& state, ClientKind kind) {
-    return start_client(state, kind, true);
+Result<> restart_client(AppState& state, ClientKind kind, Duration watch) {
+    return start_client(state, kind, true, watch);
 }
 
 Result<> open_client_location(ClientKind kind, const std::string& location) {

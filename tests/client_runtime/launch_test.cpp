@@ -1,4 +1,5 @@
 #include "client_runtime/clients.h"
+#include "client_runtime/launch.h"
 #include "codex_localization/localized_codex.h"
 #include "process/client_processes.h"
 
@@ -106,7 +107,8 @@ TEST_F(Clients, AFailedLaunchIsExplainedAndLogged) {
     EXPECT_THAT(client_log(), HasSubstr("launch(WorkBuddy) 失败：启动 WorkBuddy 失败："));
 
     StandIn(local_app_data / "ZARVPortable" / "Claude" / "claude.exe").always({exits(3)});
-    EXPECT_THAT(error_of(call("launch_client", "claude")), StartsWith("启动 Claude Desktop 后立即退出（退出码：3）"));
+    EXPECT_THAT(error_of(restart_client(state, ClientKind::claude, 30s)),
+                StartsWith("启动 Claude Desktop 后立即退出（退出码：3）"));
 }
 
 TEST_F(Clients, APackageIsStartedOnlyThroughItsAppId) {
