@@ -34,6 +34,8 @@ export interface ClientStatus {
   configPath: string;
   apiBase?: string | null;
   model?: string | null;
+  /** Of a client that keeps a list. */
+  models?: string[];
   configError?: string | null;
   /** Also true when the client has been pointed elsewhere since. */
   holdsOurSettings: boolean;

@@ -126,7 +126,7 @@ describe("the page", () => {
       await preview(user, { 网关地址: "https://a.example" });
       await confirm(user);
       await user.goTo("Claude Desktop");
-      await preview(user, { 网关地址: "https://b.example", "调用 Key": "sk-of-b", 模型: "gamma" });
+      await preview(user, { 网关地址: "https://b.example", "调用 Key": "sk-of-b", 模型: "gamma delta" });
       await confirm(user);
 
       await user.goTo("Codex");
@@ -140,6 +140,16 @@ describe("the page", () => {
         await user.fill({ 网关地址: address });
         assert.equal(await field("调用 Key"), offered);
       }
+      await user.fill({ 网关地址: "https://b.example", "调用 Key": "sk-of-b " });
+      await user.fill({ 网关地址: "https://a.example" });
+      assert.equal(await field("调用 Key"), "");
+
+      await user.fill({ "调用 Key": key });
+      await user.click("预览修改");
+      await confirm(user);
+      await user.goTo("Claude Desktop");
+      await user.click("更改连接");
+      assert.equal(await field("模型"), "gamma, delta");
     },
   });
 
@@ -167,6 +177,7 @@ describe("the page", () => {
       await user.sees("alpha");
       await user.click("更改连接");
       await user.click("改用其他连接");
+      await user.sees("现有的连接（https://a.example/v1）会被替换");
       await enter("https://b.example");
     },
   });
@@ -239,6 +250,7 @@ describe("the page", () => {
       const hasWidth = (width) => user.page.waitForFunction((width) => innerWidth === width, width);
       await user.click("切换到精简窗口");
       await hasWidth(480);
+      await user.button("打开 Codex").waitFor();
       await preview(user);
       await hasWidth(860);
       await confirm(user);

@@ -22,6 +22,8 @@ struct ConfiguredGateway {
     std::string model;
     /// Codex's is not in its file.
     std::optional<std::string> api_key;
+    /// Empty for a client that is given only the default.
+    std::vector<std::string> models;
 };
 
 /// A planned edit of one client's file. Contents are absent where there is no file.

@@ -119,9 +119,11 @@ public:
         const auto* root = entry["inferenceGatewayBaseUrl"].text();
         if (!root)
             return std::nullopt;
-        const auto* models = entry["inferenceModels"].array();
-        return ConfiguredGateway{*root + "/v1", models && !models->empty() ? text_or_empty(models->front()) : "",
-                                 text_or_empty(entry["inferenceGatewayApiKey"])};
+        std::vector<std::string> models;
+        if (const auto* listed = entry["inferenceModels"].array())
+            std::ranges::transform(*listed, std::back_inserter(models), text_or_empty);
+        return ConfiguredGateway{*root + "/v1", models.empty() ? "" : models.front(),
+                                 text_or_empty(entry["inferenceGatewayApiKey"]), models};
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion&) const override { return refusal(); }

@@ -38,6 +38,7 @@ Result<ClientStatus> status_of(ClientKind client) {
         status.configured = true;
         status.api_base = gateway->api_base;
         status.model = gateway->model;
+        status.models = gateway->models;
     }
     status.detail = detail_of(status);
     return status;

@@ -16,6 +16,7 @@ struct ClientStatus {
     Path config_path;
     std::optional<std::string> api_base;
     std::optional<std::string> model;
+    std::vector<std::string> models;
     /// The state in a few words.
     std::string detail;
     /// Why the configuration could not be read.
@@ -34,6 +35,7 @@ struct ClientStatus {
         fields.required("configPath", config_path);
         fields.optional("apiBase", api_base);
         fields.optional("model", model);
+        fields.required("models", models);
         fields.required("detail", detail);
         fields.optional("configError", config_error);
         fields.required("holdsOurSettings", holds_our_settings);

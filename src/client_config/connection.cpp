@@ -31,10 +31,10 @@ Result<std::string> gateway_address(std::string_view text) {
 
 /// The clients send it in a header.
 Result<std::string> gateway_key(std::string_view text) {
-    auto key = TRY(plain_text(text, "调用 Key "));
-    if (count_characters(key) != key.size())
-        return fail("调用 Key 只能包含英文字母、数字和半角符号，请重新复制，只粘贴 Key 本身。");
-    return key;
+    const auto key = trim(text);
+    if (has_control_character(key) || count_characters(key) != key.size())
+        return fail("调用 Key 只能包含英文字母、数字和半角符号，不能有换行等控制字符。请重新复制，只粘贴 Key 本身。");
+    return plain_text(key, "调用 Key ");
 }
 
 } // namespace

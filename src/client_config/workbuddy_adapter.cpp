@@ -77,8 +77,12 @@ public:
         if (model == models.end())
             return std::nullopt;
         const auto url = text_or_empty((*model)["url"]);
-        return ConfiguredGateway{url.substr(0, url.rfind(completions_path)), text_or_empty((*model)["id"]),
-                                 text_or_empty((*model)["apiKey"])};
+        std::vector<std::string> ids;
+        for (const auto& each : models)
+            if (is_ours(each))
+                ids.push_back(text_or_empty(each["id"]));
+        return ConfiguredGateway{url.substr(0, url.rfind(completions_path)), ids.front(),
+                                 text_or_empty((*model)["apiKey"]), ids};
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {

@@ -79,8 +79,8 @@ function useClient(id: ClientId, programIsUpdating: boolean, status: Query<Clien
   /** Work on Codex begins by ending all that bears its process name; for the other clients only stopping does. */
   async function runWithConsent(confirmLabel: string, about: Action, detail: string, work: Work) {
     const action = () => task.run(about, detail, work);
-    const endsNamesakes = kind.namesakes && (id === "codex" || about === "stop");
-    if (!endsNamesakes || !(await running.refresh().catch(() => true))) return action();
+    const endsProcesses = about === "stop" || (id === "codex" && (await running.refresh().catch(() => true)));
+    if (!kind.namesakes || !endsProcesses) return action();
     setQuestion({ about, warning: `正在运行的 ${kind.name}、${kind.namesakes} 都会被结束。`, confirmLabel, action });
   }
 
@@ -94,7 +94,8 @@ function useClient(id: ClientId, programIsUpdating: boolean, status: Query<Clien
     id,
     ...kind,
     status,
-    running: running.value === true,
+    /** Undefined while that is not known. */
+    running: running.value,
     version: release?.value?.currentVersion,
     newerVersion: release?.value?.available && !release.loading ? release.value.latestVersion : null,
     task,
@@ -167,6 +168,8 @@ export function longWorkOf({ name, task: { busy } }: Client) {
   return busy && longWork[busy.name] && `正在${longWork[busy.name]} ${name}`;
 }
 
+export const runningText = (running?: boolean) => (running === undefined ? "检测中" : running ? "运行中" : "未运行");
+
 /** The state in a few words. */
 export function summaryOf({ status, running, task }: Client): { tone: "good" | "bad" | "idle" | "busy"; text: string } {
   if (task.busy) return { tone: "busy", text: "正在处理…" };
@@ -178,5 +181,5 @@ export function summaryOf({ status, running, task }: Client): { tone: "good" | "
   if (configError) return { tone: "bad", text: "配置文件无法读取" };
   if (!installed) return { tone: "idle", text: configured ? "已配置 · 未安装" : "未安装" };
   const service = configured ? "已配置" : officialLogin ? "官方登录" : "未连接";
-  return { tone: configured || officialLogin ? "good" : "idle", text: `${service} · ${running ? "运行中" : "未运行"}` };
+  return { tone: configured || officialLogin ? "good" : "idle", text: `${service} · ${runningText(running)}` };
 }

@@ -85,8 +85,10 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
       )}
       {Boolean(list.value?.length) && <div class="card">{list.value?.map(accountRow)}</div>}
       <p class="remark">
-        添加或切换账号会替换 Codex 当前的登录或 API Key。登录会留在这个列表里；API Key 等无法存入列表的内容，副本保存在
-        %LOCALAPPDATA%\ZARV Divudud\Backups\codex。
+        添加或切换账号会替换 Codex 当前的登录或 API Key。登录会留在这个列表里；API Key
+        等无法存入列表的内容，副本保存在：
+        <br />
+        %LOCALAPPDATA%\ZARV Divudud\Backups\codex
       </p>
     </Pane>
   );

@@ -5,7 +5,7 @@ import { Confirmation } from "../controls/Confirmation";
 import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
-import { nextStep, type Action, type Client } from "../state/clients";
+import { nextStep, runningText, type Action, type Client } from "../state/clients";
 
 interface StepProps {
   client: Client;
@@ -101,7 +101,7 @@ function InstallStep({ client, status: { installed } }: StepProps) {
 }
 
 function connectText({ configured, holdsOurSettings, officialLogin }: ClientStatus) {
-  if (configured) return "网关配置已写入，地址和 Key 未经验证。";
+  if (configured) return "已写入，地址和 Key 未经验证。";
   if (holdsOurSettings) return "已改用其他配置；之前写入的网关配置还在，断开即可移除。";
   return officialLogin ? "Codex 已有官方登录，不连接网关也能使用。" : "写入之前，会先列出将要做的修改。";
 }
@@ -136,16 +136,17 @@ function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () 
 }
 
 function runText({ name, namesakes, running }: Client, installed: boolean) {
+  if (running === undefined) return `正在查看 ${name} 是否在运行。`;
   if (!running) return installed ? `${name} 当前没有运行。` : "安装后即可从这里打开。";
-  return namesakes ? `运行的也可能是进程同名的 ${namesakes}。` : "修改连接后，需要停止再打开。";
+  return namesakes ? `与 ${namesakes} 的进程同名，无法区分。` : "修改连接后，需要停止再打开。";
 }
 
 function RunStep({ client, status: { installed } }: StepProps) {
   const { blocked } = client;
   return (
     <Row
-      {...step(3, client.running)}
-      title={client.running ? "运行中" : "未运行"}
+      {...step(3, client.running === true)}
+      title={runningText(client.running)}
       text={runText(client, installed)}
       progress={progressOf(client, "launch", "stop")}
       buttons={

@@ -71,6 +71,7 @@ function offerFor(client: Client, onConnect: () => void): Choice & { hint: strin
     : "Codex 已有官方登录。";
   const detect = { label: "重新检测", action: client.detect };
   const connect = { label: "连接网关", action: onConnect };
+  const launch = { label: `打开 ${client.name}`, action: client.launch };
   const stop = { label: "停止", action: client.stop };
   switch (nextStep(client)) {
     case undefined:
@@ -80,11 +81,14 @@ function offerFor(client: Client, onConnect: () => void): Choice & { hint: strin
         ? { label: "一键安装", action: client.install, hint: "下载并安装最新版本。" }
         : { ...detect, hint: `请从 ${client.name} 官网下载安装，然后重新检测。` };
     case "connect":
-      return { ...connect, hint: "会暂时展开窗口，以便确认将要做的修改。" };
-    case "launch": {
-      const other = client.running ? stop : configured ? undefined : connect;
-      return { label: `打开 ${client.name}`, action: client.launch, hint: ready, other };
-    }
+      // Codex may well work with a login or a key of the user's own.
+      return {
+        ...connect,
+        hint: "会暂时展开窗口，以便确认将要做的修改。",
+        other: client.id === "codex" ? launch : undefined,
+      };
+    case "launch":
+      return { ...launch, hint: ready, other: client.running ? stop : configured ? undefined : connect };
     case "stop":
       return { ...stop, hint: ready };
   }

@@ -65,12 +65,14 @@ function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Clien
   const desktopStatus = desktop.status.value;
 
   if (inForm && desktopStatus) {
+    const startFrom = props.status.configured ? props.status : desktopStatus;
     // Reading the saved connection again also starts this view afresh.
     return (
-      <FromForm client={desktop} status={desktopStatus} startFrom={props.status} saved={saved} onClose={onSaved}>
+      <FromForm client={desktop} status={desktopStatus} startFrom={startFrom} saved={saved} onClose={onSaved}>
         <p class="remark">
           这里填写的连接也会写入 Claude Desktop 的配置库并启用（无需安装它，之后可以单独断开），完成后回来继续连接
           Claude Code。
+          {desktopStatus.configured && <strong>Claude Desktop 现有的连接（{desktopStatus.apiBase}）会被替换。</strong>}
         </p>
       </FromForm>
     );

@@ -6,7 +6,8 @@ import { defaultGateway } from "../state/connecting";
 /** A connection as it is typed. Until a key is, the saved one stands in. */
 export interface Draft {
   apiBase: string;
-  typedKey?: string;
+  /** What is left of the saved key after an edit belongs to its origin no less. */
+  typedKey?: { text: string; editsSaved: boolean };
   models: string;
   model: string;
   /** That of whichever client was connected last. */
@@ -28,12 +29,26 @@ const savedFor = (address: string, saved: Connection | null) =>
 export function draftOf(own: ClientStatus, saved: Connection | null): Draft {
   const apiBase = own.apiBase ?? saved?.apiBase ?? defaultGateway;
   const model = own.model ?? saved?.model ?? "";
-  const listed = savedFor(apiBase, saved)?.models;
+  const listed = own.models?.length ? own.models : savedFor(apiBase, saved)?.models;
   return { apiBase, models: listed?.includes(model) ? listed.join(", ") : model, model, saved };
 }
 
 const offeredKeyOf = ({ apiBase, saved }: Draft) => savedFor(apiBase, saved)?.apiKey;
-const keyOf = (draft: Draft) => draft.typedKey ?? offeredKeyOf(draft) ?? "";
+
+function keyOf(draft: Draft) {
+  const offered = offeredKeyOf(draft);
+  if (!draft.typedKey) return offered ?? "";
+  return draft.typedKey.editsSaved && !offered ? "" : draft.typedKey.text;
+}
+
+/** A single edit leaves at least one half of a key whole. */
+const keepsHalfOf = (key: string, text: string) =>
+  [key.slice(0, key.length / 2), key.slice(key.length / 2)].some((half) => text.includes(half));
+
+function withKey(draft: Draft, text: string): Draft {
+  const offered = offeredKeyOf(draft);
+  return { ...draft, typedKey: { text, editsSaved: offered !== undefined && keepsHalfOf(offered, text) } };
+}
 
 function modelsOf(draft: Draft) {
   // A list that is pasted with a name on each line arrives with spaces between them.
@@ -50,7 +65,6 @@ export function connectionOf(draft: Draft): Connection | undefined {
 
 export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: (draft: Draft) => void }) {
   const { models, model } = modelsOf(draft);
-  const offeredKey = offeredKeyOf(draft);
   const bind = (name: "apiBase" | "models") => ({
     value: draft[name],
     onInput: (value: string) => onChange({ ...draft, [name]: value }),
@@ -64,10 +78,12 @@ export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: 
       <Field label="网关地址" placeholder={defaultGateway} {...bind("apiBase")} />
       <Field
         label="调用 Key"
-        hint={draft.saved && !offeredKey ? "已保存的 Key 属于另一个地址，请重新填写" : "保存在本机，下次自动填入"}
+        hint={
+          draft.saved && !offeredKeyOf(draft) ? "已保存的 Key 属于另一个地址，请重新填写" : "保存在本机，下次自动填入"
+        }
         secret
         value={keyOf(draft)}
-        onInput={(key) => onChange({ ...draft, typedKey: key === offeredKey ? undefined : key })}
+        onInput={(key) => onChange(withKey(draft, key))}
       />
       <Field label="模型" hint="多个模型用逗号分隔" {...bind("models")} />
       {models.length > 1 && (
