@@ -7,6 +7,7 @@
 #include "codex_localization/markers.h"
 #include "codex_localization/preflight.h"
 #include "codex_localization/shortcut.h"
+#include "codex_localization/transaction.h"
 #include "ipc/single_run.h"
 #include "localization_diagnostic/classification.h"
 #include "platform/desktop.h"
@@ -74,6 +75,8 @@ std::optional<std::string> sync_shortcut(const ToolRun& run) {
 /// For an install whose tool succeeded, but whose result did not pass the check.
 std::unexpected<std::string> roll_back(const ToolRun& run, std::string_view detail) {
     const auto undone = run_guarded("回滚任务失败：{}", [&] { return run_localization_tool(run.undoing()); });
+    if (undone)
+        discard_localization_journal();
     std::ignore = sync_localized_codex_shortcut(false);
     const auto error = undone ? std::nullopt : std::optional(undone.error());
     return std::unexpected(postcheck_failure_message(detail, error, LOCALIZATION_TOOL_VERSION));
@@ -108,10 +111,16 @@ Result<LocalizationStatus> localize(const LocalizationChannel& progress) {
 Result<LocalizationStatus> restore_english(const LocalizationChannel& progress) {
     const auto run = TRY(prepare(ToolMode::uninstall, progress));
     run.report(70, "正在关闭 Codex 并恢复英文界面…");
+    const bool had_copy = localized_codex_copy_executable().has_value();
     TRY(run_tool(run));
     sync_shortcut(run);
 
+    // The journal is what shows the check a restore that did not take, so it goes only once this one is seen to have.
+    if (had_copy && !localized_codex_copy_executable())
+        discard_localization_journal();
     auto status = TRY(in_step("postcheck", wait_localization_status()));
+    if (!status.localized)
+        discard_localization_journal();
     progress.send({complete, 100, status.localized ? status.detail : "已恢复 Codex 英文界面。"});
     return status;
 }

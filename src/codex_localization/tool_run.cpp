@@ -25,6 +25,8 @@ std::string recover_failed_install_run(const ToolRun& run, const LocalizationTra
         return put_journal_back(transaction, failure);
 
     const auto undone = run_localization_tool(run.undoing());
+    if (undone)
+        discard_localization_journal();
     const auto text = undone ? fmt::format("{}；已恢复汉化前状态", failure)
                              : fmt::format("{}；恢复汉化前状态失败：{}；已保留事务记录", failure,
                                            without_diagnostics(undone.error()));
@@ -99,11 +101,8 @@ std::unexpected<ToolRunError> exit_failure(std::string_view said, int exit_code,
 }
 
 Result<> run_with_recovery(const ToolRun& run, const std::function<ToolOutcome()>& attempt) {
-    if (!run.installs()) {
-        TRY(attempt());
-        discard_localization_journal();
-        return {};
-    }
+    if (!run.installs())
+        return attempt();
 
     const auto transaction = TRY(LocalizationTransaction::open());
     const auto outcome = attempt();

@@ -47,7 +47,7 @@ inline std::unexpected<ToolRunError> tool_failure(std::string message,
 std::unexpected<ToolRunError> exit_failure(std::string_view said, int exit_code,
                                            const std::optional<LocalizationDiagnostic>& diagnostic = {});
 
-/// Keeps the journal around an attempt, and undoes an install that fails. The failure may carry a diagnostic.
+/// Keeps the journal around an attempt to install, and undoes one that fails. The failure may carry a diagnostic.
 Result<> run_with_recovery(const ToolRun& run, const std::function<ToolOutcome()>& attempt);
 
 /// Hidden, with the user's own rights, and for as long as it takes.

@@ -20,12 +20,6 @@ std::string original_sha256(const Path& path, const CodexInstall& install, const
     return previous->original_sha256.value_or(entry.sha256);
 }
 
-bool is_launcher_still_patched(const LocalizationJournal& journal) {
-    const auto sha256 = file_sha256_hex(to_path(journal.source_entry.value_or("")));
-    return journal.committed && sha256 && *sha256 == journal.source_sha256 &&
-           *sha256 != journal.original_sha256.value_or(*sha256);
-}
-
 } // namespace
 
 LocalizationTransaction::LocalizationTransaction() : path_(localization_journal_path()) {
@@ -75,8 +69,7 @@ Result<> LocalizationTransaction::put_back() const {
 }
 
 void discard_localization_journal() {
-    if (const auto journal = read_localization_journal(); !journal || !is_launcher_still_patched(*journal))
-        std::ignore = platform::remove_file(localization_journal_path());
+    std::ignore = platform::remove_file(localization_journal_path());
 }
 
 } // namespace helmwise

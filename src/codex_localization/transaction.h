@@ -26,7 +26,7 @@ private:
     std::optional<std::string> snapshot_;
 };
 
-/// After the tool has undone a localization, no journal is true any more, unless the launcher is still patched.
+/// After Codex has gone back to English: no journal is true any more.
 void discard_localization_journal();
 
 } // namespace helmwise

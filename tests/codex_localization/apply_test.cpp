@@ -210,14 +210,20 @@ TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
 }
 
 TEST_F(Localization, ARestoreThatDoesNotTakeIsNotCalledASuccess) {
-    put_codex();
+    put_localized_copy(put_managed_codex());
     put_tool();
-    tool.when(installing, {step::writes(put_managed_codex() / "Codex.exe", "patched")})
-        .when("--json", {step::prints(patched_report)});
-    must(apply("install"));
+    tool.when("--json", {step::prints(patched_report)});
     EXPECT_EQ(must(apply("restore"))["localized"], Json(true));
     EXPECT_EQ(progress.back(), "complete 100 汉化组件已安装。首次启动后将自动完成真实页面验证。");
     EXPECT_EQ(queued_outcomes().back(), "codex.localization.restore failed verification_failed");
+
+    // A managed Codex that was patched where it lies: only the tool can tell.
+    put_codex();
+    must(apply("install"));
+    EXPECT_EQ(must(apply("restore"))["localized"], Json(true));
+    tool.forget_rules().when("--json", {step::prints(R"({"codexFound": true, "patchInstalled": false})")});
+    EXPECT_EQ(must(apply("restore"))["localized"], Json(false));
+    EXPECT_FALSE(codex_localization_active());
 }
 
 TEST_F(Localization, ASecondCallIsRefusedWhileTheFirstRuns) {
