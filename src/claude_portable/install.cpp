@@ -85,8 +85,11 @@ Result<Path> install_claude_desktop_portable(const Path& package, const UnpackLi
 
 void recover_portable_claude() {
     const auto root = portable_claude_root();
-    if (root && platform::is_folder(root->parent_path()))
-        recover_unless_locked(*root, [&] { undo_interrupted(swap_for(*root)); });
+    if (!root || !platform::is_folder(root->parent_path()))
+        return;
+    auto swap = swap_for(*root);
+    swap.patience = 0s; // The window may be waiting, and the next look tries again.
+    recover_unless_locked(*root, [&] { undo_interrupted(swap); });
 }
 
 bool is_portable_package_entry(std::string_view name) {

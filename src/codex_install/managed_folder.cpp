@@ -34,10 +34,10 @@ FolderSwap managed_swap(const Path& root, std::string_view suffix) {
             .backup = entry_named(root.parent_path(), backup_prefix, suffix)};
 }
 
-/// With less patience than an install, because the window may be waiting.
-FolderSwap interrupted_swap(const Path& root, const Path& entry, std::string_view prefix) {
+/// A mere look tries once, because the window may be waiting and the next look tries again.
+FolderSwap interrupted_swap(const Path& root, const Path& entry, std::string_view prefix, RunningCodex running) {
     auto swap = managed_swap(root, suffix_of(entry, prefix));
-    swap.patience = 3s;
+    swap.patience = running == RunningCodex::stop ? 3s : 0s;
     return swap;
 }
 
@@ -64,12 +64,15 @@ bool is_idle(const Path& root, RunningCodex running) {
 }
 
 void undo_activation(const Path& root, RunningCodex running) {
-    for (const auto& marker : entries_in(root, unproven_prefix))
-        if (!is_idle(root, running) || !interrupted_swap(root, marker, unproven_prefix).swap_out())
+    for (const auto& marker : entries_in(root, unproven_prefix)) {
+        const auto swap = interrupted_swap(root, marker, unproven_prefix, running);
+        // Stopping the copy of a first install would leave nothing to launch.
+        if (!is_idle(root, platform::path_exists(swap.backup) ? running : RunningCodex::spare) || !swap.swap_out())
             return;
+    }
     // Only the backup of a stage is sure to be whole. Any other is what a finished install failed to remove.
     for (const auto& stage : entries_in(root.parent_path(), stage_prefix))
-        if (interrupted_swap(root, stage, stage_prefix).restore_backup())
+        if (interrupted_swap(root, stage, stage_prefix, running).restore_backup())
             std::ignore = platform::remove_tree(stage);
 }
 

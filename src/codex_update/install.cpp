@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/url.h"
+#include "codex_install/managed_folder.h"
 #include "codex_update/distribution.h"
 #include "codex_update/install_failure.h"
 #include "codex_update/package_download.h"
@@ -63,6 +64,7 @@ Result<> install_or_update_codex(const InstallChannel& progress, const CodexInst
     static SingleRun installs;
     const auto turn = TRY(installs.begin("Codex 正在安装，请等待本次安装结束。"));
     TRY(kill_processes_by_name(client_process_names(ClientKind::codex)));
+    recover_interrupted_activation(RunningCodex::stop);
 
     const RecordedOperation operation("install", "codex.install");
     const auto outcome = install_latest(progress, limits);

@@ -51,6 +51,18 @@ TEST_F(Clients, AnUnprovenCodexGivesWayToTheProvenOneButOnlyALaunchStopsIt) {
     EXPECT_THAT(names_in(managed.parent_path()), ElementsAre("Codex"));
 }
 
+TEST_F(Clients, AnUnprovenFirstCodexStaysForAsLongAsItRuns) {
+    const auto managed = put_managed_codex();
+    put_file(managed / ".Codex-unproven-1-1", "");
+    auto codex = StandIn(managed / "Codex.exe").always({hangs()});
+    codex.launch();
+    must(call("launch_client", "codex"));
+    codex.wait_for_starts(2);
+
+    must(call("stop_client", "codex"));
+    EXPECT_EQ(must(runtime.call("detect_clients")).array()->at(0)["installed"], false);
+}
+
 TEST_F(Clients, AManifestMustNameTheClientsOwnLauncher) {
     const auto executable = put_claude_package();
     const auto folder = executable.parent_path().parent_path();
