@@ -160,8 +160,8 @@ TEST_F(CompatibleInstallWithWindows, CountsAnotherCodexsWindowOnlyAfterAQuietHan
     must(platform::Child::start({put_codex_package_folder() / "app" / "Codex.exe", {"other"}}));
     ASSERT_TRUE(wait_until([&] { return platform::path_exists(ready); }, 30s, 20ms));
 
-    codex.forget_rules().always({step::opens_window("#32770"), step::pauses(1s)});
-    EXPECT_THAT(error_of(install(runnable_package(), 3s)), EndsWith("未在限定时间内出现真实进程和窗口"));
+    codex.forget_rules().always({step::opens_window("#32770"), step::pauses(3s)});
+    EXPECT_THAT(error_of(install(runnable_package(), 6s)), EndsWith("未在限定时间内出现真实进程和窗口"));
     codex.forget_rules();
     EXPECT_EQ(error_of(install()), "(no error)");
 }

@@ -164,7 +164,7 @@ TEST_F(CustomerAccount, OtherFailuresAreWordedAndKeepTheSession) {
 
     server.expect("POST dev.zarv.example/api/customer/p-1/account/access", {.fault = silence});
     const AccountRequest impatient{
-        .portal_origin = "http://127.0.0.1:13700/", .project_slug = "p-1", .action = "access", .limit = 1s};
+        .portal_origin = "http://127.0.0.1:13700/", .project_slug = "p-1", .action = "access", .limit = 3s};
     EXPECT_THAT(error_of(send_customer_account_request<Json>(impatient)), StartsWith("连接账户服务失败："));
     EXPECT_EQ(server.requests().back().header("origin"), "https://dev.zarv.example");
 }
