@@ -166,14 +166,16 @@ Result<std::vector<ClientChangeResult>> rollback_all(AppState& state) {
 
 Result<ClientChangeResult> clear_client_config(AppState& state, ClientKind client) {
     auto edit = TRY(ClientEdit::begin(client));
-    TRY(edit.disconnect(TRY(edit.adapter().plan_clear())));
+    const auto change = TRY(edit.adapter().plan_clear());
+    TRY(edit.disconnect(change));
     TRY(forget_rollback_point(state, client));
     // What was set aside may itself select our provider.
     if (TRY(explain(edit.adapter().read_config_state(), "已移除网关配置，但回读验证失败：{}")))
         return fail(
             "已恢复连接之前的配置，但它也指向一个网关，{} 仍处于连接状态。再断开一次，会先备份，再删除其中的网关和模型设置。",
             display_name(client));
-    return ClientChangeResult{client, "已移除网关配置，其他设置保持不变。"};
+    return ClientChangeResult{client,
+                              change.actions.empty() ? "已移除网关配置，其他设置保持不变。" : join(change.actions, "")};
 }
 
 Result<ClientChangeResult> restore_saved_connection(AppState& state, ClientKind client) {

@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 4> model_variables{"ANTHROPIC_MODEL", "AN
                                                           "ANTHROPIC_DEFAULT_HAIKU_MODEL"};
 /// A variable of the user's that is in our way waits under its name with this in front.
 constexpr std::string_view saved_prefix = "ZARV_SAVED_";
-/// A credential that cannot come back stays in the file, without effect, under its name with this in front.
+/// One that must not come back stays in the file, without effect, under its name with this in front.
 constexpr std::string_view retired_prefix = "ZARV_OLD_";
 
 bool is_set_by_us(std::string_view name) {
@@ -49,37 +49,51 @@ Result<Json> env_of(const Json& settings) {
     return settings["env"].object() ? settings["env"] : Json::Object{};
 }
 
-/// A token that the user has set beside our address keeps that address, or it would be sent to another.
-void take_out_ours(Json& env) {
-    const auto original = env;
-    const bool has_users_token = env.find(token_variable) && !has_our_value(env, token_variable);
-    std::erase_if(*env.object(), [&](const Json::Member& variable) {
-        const auto& name = variable.first;
-        return name == managed_variable ||
-               (has_our_value(original, name) && !(name == base_url_variable && has_users_token));
-    });
+bool has_users_value(const Json& env, std::string_view name) {
+    return env.find(name) && !has_our_value(env, name);
 }
 
-/// A variable that the user has set meanwhile keeps that value, and its old one is then only in the backups. Nor does
-/// a credential come back beside another address than the one it was set aside with.
-void bring_back_saved(Json& env) {
-    const auto& address = env[base_url_variable];
-    const bool moved = !address.is_null() && address != env[fmt::format("{}{}", saved_prefix, base_url_variable)];
+/// A token that the user has set beside our address keeps that address, or it would be sent to another.
+bool address_stays(const Json& env) {
+    return has_our_value(env, base_url_variable) && has_users_value(env, token_variable);
+}
 
+/// Whether the user has since chosen another address than the one set aside. Without any, that is Anthropic's.
+bool has_moved(const Json& env) {
+    const bool chosen = env.find(base_url_variable)
+                            ? has_users_value(env, base_url_variable) || address_stays(env)
+                            : has_users_value(env, token_variable) || has_users_value(env, own_key_variable);
+    return chosen && env[base_url_variable] != env[fmt::format("{}{}", saved_prefix, base_url_variable)];
+}
+
+/// A variable that the user has set meanwhile keeps that value, and its old one is then only in the backups.
+void bring_back_saved(Json& env) {
     // Backwards, because of a repeated name the last counts.
-    for (auto& [name, value] : *env.object() | std::views::reverse) {
-        if (!name.starts_with(saved_prefix) || env.find(name.substr(saved_prefix.size())))
-            continue;
-        name.erase(0, saved_prefix.size());
-        if (moved && is_one_of(name, {token_variable, own_key_variable}))
-            name.insert(0, retired_prefix);
-    }
+    for (auto& [name, value] : *env.object() | std::views::reverse)
+        if (name.starts_with(saved_prefix) && !env.find(name.substr(saved_prefix.size())))
+            name.erase(0, saved_prefix.size());
     std::erase_if(*env.object(), [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); });
 }
 
+/// So that no credential meets an address that it was not meant for.
+void retire_saved_connection(Json& env) {
+    for (const auto name : {base_url_variable, token_variable, own_key_variable}) {
+        const auto saved = fmt::format("{}{}", saved_prefix, name);
+        if (const auto value = env[saved]; env.erase(saved))
+            env.set(fmt::format("{}{}", retired_prefix, name), value);
+    }
+}
+
 Result<Json> users_own_env(const Json& settings) {
-    auto env = TRY(env_of(settings));
-    take_out_ours(env);
+    const auto original = TRY(env_of(settings));
+    auto env = original;
+    std::erase_if(*env.object(), [&](const Json::Member& variable) {
+        const auto& name = variable.first;
+        return name == managed_variable ||
+               (has_our_value(original, name) && !(name == base_url_variable && address_stays(original)));
+    });
+    if (has_moved(original))
+        retire_saved_connection(env);
     bring_back_saved(env);
     return env;
 }
@@ -128,7 +142,11 @@ public:
     }
 
     Result<ClientChange> plan_clear() const override {
-        return plan([](std::string_view text) { return edit_json_config(text, remove_our_variables); }, {});
+        auto change = TRY(plan([](std::string_view text) { return edit_json_config(text, remove_our_variables); }, {}));
+        if (address_stays(TRY(parse_json_config(change.before.value_or("")))["env"]))
+            change.actions.emplace_back(
+                "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除这两项。");
+        return change;
     }
 };
 

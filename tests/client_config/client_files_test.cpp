@@ -1,4 +1,5 @@
 #include "client_config/connections.h"
+#include "client_config/json_config.h"
 
 namespace helmwise::test {
 namespace {
@@ -61,13 +62,13 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
     } cases[] = {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
          R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example",
-             "ZARV_OLD_ANTHROPIC_API_KEY":"old"})"_json},
+             "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ZARV_OLD_ANTHROPIC_API_KEY":"old",
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
          R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://gw.example",
-             "ZARV_OLD_ANTHROPIC_API_KEY":"old"})"_json},
+             "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
@@ -94,6 +95,29 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
             EXPECT_EQ(json_in(claude_settings)["env"].sorted(), cleared);
         }
     }
+}
+
+TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
+    must(connect("workbuddy"));
+    const auto clear_after = [&](const std::function<void(Json & env)>& edit) {
+        put_file(claude_settings,
+                 R"({"env":{"ZARV_OLD_ANTHROPIC_BASE_URL":"older","ANTHROPIC_BASE_URL":"https://own.example"}})");
+        must(commands.call("restore_saved_connection", client("claude-code")));
+        auto settings = json_in(claude_settings);
+        edit(*settings.find("env"));
+        put_file(claude_settings, settings.compact());
+        return text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]);
+    };
+    clear_after([](Json& env) {
+        env.erase("ANTHROPIC_BASE_URL");
+        env.set("ANTHROPIC_API_KEY", "official");
+    });
+    EXPECT_EQ(json_in(claude_settings)["env"],
+              R"({"ZARV_OLD_ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_API_KEY":"official"})"_json);
+
+    EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
+                HasSubstr("仍会使用这个网关"));
+    EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
 }
 
 TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {

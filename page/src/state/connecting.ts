@@ -33,7 +33,7 @@ export function planSavedConnection({ clientId, configPath }: ClientStatus, save
     actions: [
       `写入已保存的网关地址（${saved.apiBase}）和调用 Key`,
       `把默认模型设为 ${saved.model}`,
-      "保留其他设置；原有的地址、Key 和模型会在断开连接时恢复",
+      "保留其他设置；只要其间没有另行修改，原有的地址、Key 和模型会在断开连接时恢复",
     ],
     apply: () => commands.restoreSavedConnection(clientId),
   };
