@@ -61,7 +61,7 @@ Result<> ClientConfigAdapter::restore_rollback_point(const RollbackPoint& point)
     if (current == point.before)
         return {};
     if (current != point.after)
-        TRY(back_up(new_backup_path(), current));
+        TRY(back_up(TRY(new_backup_path(kind_, paths_.config_path)), current));
     return write_config(point.before);
 }
 
@@ -74,12 +74,9 @@ Result<ClientChange> ClientConfigAdapter::plan(const Edit& edit, std::vector<std
     std::optional after = TRY(naming_the_file(edit(before.value_or(""))));
     if (!before && after->empty())
         after.reset();
+    const auto backup_path = TRY(new_backup_path(kind_, paths_.config_path));
     return ClientChange{
-        kind_, paths_.config_path, new_backup_path(), std::move(before), std::move(after), std::move(actions)};
-}
-
-Path ClientConfigAdapter::new_backup_path() const {
-    return sibling_temp_path(paths_.backup_folder, paths_.config_path, "backup");
+        kind_, paths_.config_path, backup_path, std::move(before), std::move(after), std::move(actions)};
 }
 
 Result<> ClientConfigAdapter::write_config(const std::optional<std::string>& content) const {
@@ -90,9 +87,8 @@ Result<> ClientConfigAdapter::write_config(const std::optional<std::string>& con
 
 Result<ClientPaths> client_paths(ClientKind kind) {
     auto config_path = TRY(config_path_of(kind));
-    auto backup_folder = TRY(client_backup_dir(kind));
     auto candidates = client_executable_candidates(kind, TRY(local_app_data_dir()));
-    return ClientPaths{std::move(config_path), std::move(backup_folder), std::move(candidates)};
+    return ClientPaths{std::move(config_path), std::move(candidates)};
 }
 
 Result<std::unique_ptr<ClientConfigAdapter>> new_client_config_adapter(ClientKind kind) {

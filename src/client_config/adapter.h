@@ -12,7 +12,6 @@ namespace helmwise {
 struct ClientPaths {
     /// A file; for Claude Desktop the folder of its configuration library.
     Path config_path;
-    Path backup_folder;
     std::vector<Path> executable_candidates;
 };
 
@@ -34,7 +33,7 @@ struct ClientChange {
     Path backup_path;
     std::optional<std::string> before;
     std::optional<std::string> after;
-    /// In the user's words, without the key.
+    /// In the user's words, without the key. Clearing has some only when it must leave something.
     std::vector<std::string> actions;
 };
 
@@ -81,7 +80,6 @@ protected:
     }
 
 private:
-    Path new_backup_path() const;
     Result<> write_config(const std::optional<std::string>& content) const;
 
     ClientKind kind_;

@@ -40,9 +40,7 @@ struct LibraryFile {
         return explain(std::move(json), "无法处理 Claude Desktop 的配置文件 {}，文件未被改动：{}", path);
     }
 
-    Result<> keep_backup() const {
-        return back_up(sibling_temp_path(TRY(client_backup_dir(ClientKind::claude)), path, "backup"), bytes);
-    }
+    Result<> keep_backup() const { return back_up(TRY(new_backup_path(ClientKind::claude, path)), bytes); }
 
     Result<> write(const Json& json, UndoLog& undo) const {
         TRY(undo.check(keep_backup()));

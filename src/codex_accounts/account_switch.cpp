@@ -49,7 +49,7 @@ bool holds_unstored_credential(std::string_view auth_bytes, const CodexAccountSt
 
 /// The ".bak" copy lasts only until the next switch.
 Result<> keep_lasting_copy(const Path& auth_path, std::string_view auth_bytes) {
-    const auto copy = sibling_temp_path(TRY(client_backup_dir(ClientKind::codex)), auth_path, "backup");
+    const auto copy = TRY(new_backup_path(ClientKind::codex, auth_path));
     return explain(write_file_atomic(copy, auth_bytes), "备份 Codex 现有的登录态失败，已停下不做改动：{}");
 }
 

@@ -1,6 +1,7 @@
 #include "storage/user_folders.h"
 
 #include "platform/environment.h"
+#include "storage/atomic_file.h"
 
 namespace helmwise {
 
@@ -25,6 +26,10 @@ Result<Path> own_data_dir() {
 
 Result<Path> client_backup_dir(ClientKind kind) {
     return TRY(own_data_dir()) / "Backups" / target_id(kind);
+}
+
+Result<Path> new_backup_path(ClientKind kind, const Path& file) {
+    return sibling_temp_path(TRY(client_backup_dir(kind)), file, "backup");
 }
 
 Result<Path> codex_home_dir() {

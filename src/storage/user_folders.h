@@ -15,6 +15,8 @@ inline constexpr std::string_view own_folder_name = "ZARV Divudud";
 Result<Path> own_data_dir();
 /// Where a client's files are copied before we change them. Nothing in it is ever replaced or removed.
 Result<Path> client_backup_dir(ClientKind kind);
+/// A name in that folder that no copy has yet.
+Result<Path> new_backup_path(ClientKind kind, const Path& file);
 
 Result<Path> codex_home_dir();
 Result<Path> codex_env_path();
