@@ -1,9 +1,9 @@
 #include "base/client_kind.h"
 #include "base/fatal.h"
+#include "base/time.h"
 #include "kit/calls.h"
 
 #include <atomic>
-#include <latch>
 
 namespace helmwise::test {
 namespace {
@@ -51,11 +51,12 @@ TEST(CommandTable, AnEscapingExceptionIsReportedAndAnswered) {
 }
 
 TEST(CommandTable, NoTaskWaitsForAnother) {
-    static std::latch everybody(64);
+    // No std::latch: MinGW's can miss its wake-up.
+    static std::atomic<int> arrived;
     const Commands commands([](CommandTable& table) {
         table.async("meet", [] {
-            everybody.arrive_and_wait();
-            return true;
+            ++arrived;
+            return wait_until([] { return arrived >= 64; }, 1min, 10ms);
         });
     });
     std::vector<Commands::Pending> calls;
