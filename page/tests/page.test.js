@@ -201,14 +201,19 @@ describe("the page", () => {
     },
   });
 
-  flow("returns to the filled form when the address is refused or the file has changed since the preview", {
+  flow("returns to the filled form when the address or key is refused or the file has changed since the preview", {
     async run(user) {
       await preview(user, { 网关地址: "http://gateway.example" });
       await user.sees("网关地址必须使用 HTTPS");
-      await user.fill({ 网关地址: "https://gateway.example/v1/responses" });
-      await user.click("预览修改");
-      await user.sees("请去掉末尾的 /responses");
-      await user.fill({ 网关地址: "https://gateway.example" });
+      for (const [fields, refusal] of [
+        [{ 网关地址: "https://gateway.example/v1/responses" }, "请去掉末尾的 /responses"],
+        [{ 网关地址: "https://gateway.example", "调用 Key": `密钥：${key}` }, "调用 Key 只能包含"],
+      ]) {
+        await user.fill(fields);
+        await user.click("预览修改");
+        await user.sees(refusal);
+      }
+      await user.fill({ "调用 Key": key });
       await user.click("预览修改");
       await user.sees("将要做的修改");
 
