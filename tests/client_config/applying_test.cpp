@@ -113,6 +113,15 @@ TEST_F(Connections, NoFileIsChangedWithoutItsBackup) {
                 StartsWith("备份配置文件失败："));
     EXPECT_THAT(names_in(claude_library), ElementsAre("_meta.json"));
     EXPECT_EQ(content_of(claude_library / "_meta.json"), "{}");
+
+    // A rollback keeps what was written since the apply.
+    must(platform::remove_file(own_data / "Backups"));
+    must(connect("codex"));
+    put_file(codex_config, "edited = true");
+    must(platform::remove_tree(own_data / "Backups"));
+    put_file(own_data / "Backups", "a file in its place");
+    EXPECT_THAT(error_of(commands.call("rollback_client", client("codex"))), StartsWith("备份配置文件失败："));
+    EXPECT_EQ(content_of(codex_config), "edited = true");
 }
 
 TEST_F(Connections, AFailureAtTheLastStepUndoesAllBeforeIt) {
