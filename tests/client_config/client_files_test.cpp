@@ -129,9 +129,13 @@ TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
     for (int round = 0; round < 2; ++round)
         EXPECT_EQ(must(commands.call("apply_claude_desktop_config", arguments))["model"], "large");
     EXPECT_EQ(json_in(meta)["entries"].array()->size(), 2U);
-    const auto entry = json_in(claude_library / (*json_in(meta)["appliedId"].text() + ".json"));
+    const auto entry_file = claude_library / (*json_in(meta)["appliedId"].text() + ".json");
+    const auto entry = json_in(entry_file);
     EXPECT_EQ(entry["inferenceGatewayBaseUrl"], "https://gw.example");
     EXPECT_EQ(entry["inferenceModels"], R"(["large","small"])"_json);
+    // What the user has since changed in our entry is kept before the entry goes.
+    const auto changed_entry = replace_all(entry.pretty(), "\"large\"", "\"theirs\"");
+    put_file(entry_file, changed_entry);
 
     EXPECT_EQ(must(commands.call("disable_claude_desktop_config"))["configured"], false);
     EXPECT_EQ(content_of(meta), original);
@@ -140,7 +144,7 @@ TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
     std::vector<std::string> copies;
     for (const auto& name : names_in(backups))
         copies.push_back(content_of(backups / name));
-    EXPECT_THAT(copies, testing::IsSupersetOf({original, entry.pretty()}));
+    EXPECT_THAT(copies, testing::IsSupersetOf({original, entry.pretty(), changed_entry}));
 
     // The user deletes their entry meanwhile.
     must(commands.call("apply_claude_desktop_config", arguments));
