@@ -75,6 +75,18 @@ TEST_F(Http, TheTokenStaysWithItsOrigin) {
     EXPECT_EQ(requests.at(4).header("authorization"), std::nullopt);
 }
 
+TEST_F(Http, APostRedirectedBySeeOtherOrEarlierIsFetchedWithoutItsBody) {
+    for (const int status : {301, 302, 303}) {
+        server.expect("POST /1", redirect_to("/2", status));
+        server.expect("GET /2", {});
+        must(send({"POST", "https://a.example/1", {{"Content-Type", "a/b"}}, "token", "password"}));
+        const auto fetched = server.requests().back();
+        EXPECT_EQ(fetched.body, "") << status;
+        EXPECT_EQ(fetched.header("content-type"), std::nullopt) << status;
+        EXPECT_EQ(fetched.header("authorization"), "Bearer token") << status;
+    }
+}
+
 TEST_F(Http, RedirectsHaveTheirLimits) {
     server.expect("GET /", redirect_to("/elsewhere"));
     EXPECT_EQ(must(send({.url = "https://a.example"}, {.redirects = Redirects::none})).status(), 307);
