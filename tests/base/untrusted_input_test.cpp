@@ -9,8 +9,10 @@ namespace {
 TEST(RelativePaths, StayBelowTheirFolderByWindowsRules) {
     EXPECT_EQ(RelativePath::parse(R"(a\\./中 文/.b..c/)").value().text(), "a/中 文/.b..c");
     EXPECT_EQ(RelativePath::parse(R"(console\com10.js)").value().below("x"), Path("x") / "console" / "com10.js");
-    for (const auto* text : {"", ".", "./a", "..", "a/../b", R"(a\..\..\b)", "a/.. /b", "/a", R"(\\host\share)", "C:a",
-                             R"(C:\a)", "a:stream", "a/NUL", "con .txt", "a/Com1.tar.gz", "a.", "a*", "a\nb"})
+    for (const auto* text :
+         {"",     ".",        "./a",      "..",       "a/../b",   R"(a\..\..\b)",  "a/.. /b", "/a", R"(\\host\share)",
+          "C:a",  R"(C:\a)",  "a:stream", "a/NUL",    "con .txt", "a/Com1.tar.gz", "a.",      "a*", "a\nb",
+          "COM¹", "com².txt", "a/Com³",   "LPT¹.log", "lpt²",     "a/LPT³.x"})
         EXPECT_FALSE(RelativePath::parse(text)) << text;
     EXPECT_TRUE(is_inside("a/b/c", "a/b"));
     EXPECT_FALSE(is_inside("a/bc", "a/b"));
