@@ -56,6 +56,7 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiBase", "http://127.0.0.1.example/v1", "必须使用 HTTPS"},
         {"apiBase", "gw.example", "格式无效"},
         {"apiBase", "https://gw.example/v1?key=sk-secret", "不能包含"},
+        {"apiBase", "https://me:sk-secret@gw.example/v1", "不能包含账号密码"},
         {"apiBase", "https://gw.\nexample", "控制字符"},
         {"apiBase", "https://gw.example/v1/chat/completions/", "请去掉末尾的 /chat/completions"},
         {"apiBase", "https://gw.example/Messages", "请去掉末尾的 /messages"},

@@ -111,6 +111,10 @@ TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
     EXPECT_THAT(error_of(with_codex_gateway("model_providers = { a = {} }", "u", "m")), HasSubstr("内联表"));
     EXPECT_EQ(error_of(without_codex_gateway("a = 1\ntoken = sk-secret")), "TOML 格式有误（第 2 行第 9 列）");
+    // What was set aside would come back as a value where the user has since put a table.
+    EXPECT_THAT(
+        error_of(without_codex_gateway("model_provider = \"other\"\n# zarv-saved: model = \"x\"\nmodel.a = 1\n")),
+        StartsWith("修改后的内容将无法读取："));
 }
 
 } // namespace
