@@ -123,6 +123,12 @@ TEST_F(AccountStore, AStoreOfANewerVersionIsLeftAloneWhateverItsShape) {
     }
 }
 
+TEST_F(AccountStore, ADeleteWaitsForWhoeverIsChangingTheStore) {
+    must(store_codex_account(login_of("a")));
+    expect_to_wait_for_the_lock([] { return delete_codex_account("a").value_or(CodexAccountDeleteResult{}).removed; });
+    EXPECT_THAT(listed_ids(), ElementsAre("meanwhile"));
+}
+
 TEST_F(AccountStore, OverlappingChangesAllLand) {
     std::vector<std::jthread> threads;
     for (int i = 0; i < 12; ++i)

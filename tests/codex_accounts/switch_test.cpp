@@ -147,6 +147,9 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     EXPECT_THAT(refusal_of("b"), StartsWith("备份 Codex 现有的登录态失败，"));
 
     sign_codex_in(login_of("a"));
+    must(platform::create_folders(backup_path_for(auth_file) / "in the way"));
+    EXPECT_THAT(refusal_of("b"), StartsWith("写入 Codex 登录态失败："));
+    must(platform::remove_tree(backup_path_for(auth_file)));
     EXPECT_EQ(refusal_of(" "), "没有指定要切换的账号。");
     EXPECT_EQ(refusal_of(" c "), "账号库里没有这个账号（c），请先刷新列表。");
 
