@@ -15,6 +15,7 @@ bool can_befall(Fault fault, Operation operation) {
     case Fault::target_deleted:
     case Fault::target_displaced: return operation == Operation::replace;
     case Fault::scanner: return operation == Operation::move_folder;
+    case Fault::meddling: return true;
     }
     std::unreachable();
 }
@@ -25,6 +26,11 @@ Injection::Injection(Fault fault, int nth) : fault_(fault), nth_(nth) {
     waiting = this;
 }
 
+Injection::Injection(int nth, std::function<void()> meddle)
+    : fault_(Fault::meddling), nth_(nth), meddle_(std::move(meddle)) {
+    waiting = this;
+}
+
 Injection::~Injection() {
     waiting = nullptr;
 }
@@ -32,8 +38,16 @@ Injection::~Injection() {
 std::optional<Fault> Injection::fault_for(Operation operation) {
     if (!waiting || !can_befall(waiting->fault_, operation))
         return std::nullopt;
-    auto& [fault, nth, seen] = *waiting;
+    auto& [fault, nth, seen, meddle] = *waiting;
     ++seen;
+    if (fault == Fault::meddling) {
+        if (seen == nth) {
+            auto* const injection = std::exchange(waiting, nullptr);
+            meddle();
+            waiting = injection;
+        }
+        return std::nullopt;
+    }
     if (fault == Fault::scanner)
         return seen % (nth + 1) != 0 ? std::optional(fault) : std::nullopt;
     return seen == nth || (seen > nth && fault == Fault::full_disk) ? std::optional(fault) : std::nullopt;

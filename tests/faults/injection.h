@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 // Makes file operations go wrong. The linker sends the program's system calls through injection_<system>.cpp.
@@ -19,6 +20,8 @@ enum class Fault {
     target_displaced,
     /// Each rename of a folder is refused N times before it goes through, as while a virus scanner reads in it.
     scanner,
+    /// Another program has its way just before the Nth operation, which then goes through.
+    meddling,
 };
 
 inline constexpr int exit_code_of_death = 77;
@@ -30,6 +33,8 @@ class Injection {
 public:
     /// `nth` counts from 1.
     Injection(Fault fault, int nth);
+    /// The other program does `meddle`: nothing that it does is counted or struck.
+    Injection(int nth, std::function<void()> meddle);
     Injection(const Injection&) = delete;
     ~Injection();
 
@@ -43,6 +48,7 @@ private:
     Fault fault_;
     int nth_;
     int seen_ = 0;
+    std::function<void()> meddle_;
 };
 
 } // namespace helmwise::test

@@ -7,6 +7,7 @@
 #include "client_config/api_key_variable.h"
 #include "client_config/applying.h"
 #include "client_config/claude_desktop_library.h"
+#include "client_config/json_config.h"
 #include "client_config/planning.h"
 #include "codex_accounts/account_switch.h"
 #include "codex_accounts/sign_ins.h"
@@ -75,6 +76,11 @@ Belongings configuration_of(ClientKind client) {
     for (const auto& file : files)
         if (file.extension() == ".json" || file.extension() == ".toml")
             found[to_text(file.filename())] = content_of(file);
+    // What Claude Desktop loads: the entry that the list applies, which must never be one left by another connect.
+    if (client == ClientKind::claude) {
+        const auto meta = Json::parse(without_bom(content_of(config / "_meta.json"))).value_or(Json());
+        found["applied entry"] = content_of(config / to_path(text_or_empty(meta["appliedId"]) + ".json"));
+    }
     return found;
 }
 
