@@ -2,6 +2,8 @@
 
 #include "base/text.h"
 
+#include <utf8proc.h>
+
 namespace helmwise {
 namespace {
 
@@ -35,6 +37,24 @@ std::optional<RelativePath> RelativePath::parse(std::string_view text) {
 
 std::string RelativePath::text() const {
     return join(components_, "/");
+}
+
+std::string RelativePath::folded_text() const {
+    const auto whole = text();
+    std::string folded;
+    for (std::string_view rest = whole; !rest.empty();) {
+        const auto character = first_character(rest);
+        rest.remove_prefix(character.bytes.size());
+        // The file system's table has one entry per UTF-16 unit, so it leaves the other planes alone.
+        if (character.value > 0xFFFF) {
+            folded += character.bytes;
+            continue;
+        }
+        utf8proc_uint8_t bytes[4];
+        const auto upper = utf8proc_toupper(static_cast<utf8proc_int32_t>(character.value));
+        folded.append(bytes, bytes + utf8proc_encode_char(upper, bytes));
+    }
+    return folded;
 }
 
 Path RelativePath::below(Path folder) const {

@@ -49,13 +49,14 @@ Result<std::vector<PlacedEntry>> select_app_entries(const std::vector<ZipEntry>&
     std::set<std::string> seen;
     std::uint64_t total_size = 0;
     for (const auto& entry : entries) {
-        const auto name = TRY(judge_entry(entry)).text();
+        const auto path = TRY(judge_entry(entry));
+        const auto name = path.text();
         if (!name.starts_with(app_prefix))
             continue;
         total_size += entry.size;
         if (total_size > max_unpacked_size)
             return fail("Codex 安装包 app 内容超过 3 GiB 解压上限");
-        if (!seen.insert(to_ascii_lower(name)).second)
+        if (!seen.insert(path.folded_text()).second)
             return fail("Codex 安装包包含重复路径");
         if (entry.has_folder_name() && name == launcher.text())
             return fail("Codex 安装包的启动程序不是普通文件");

@@ -15,6 +15,18 @@ TEST(RelativePaths, StayBelowTheirFolderByWindowsRules) {
           "COM¹", "com².txt", "a/Com³",   "LPT¹.log", "lpt²",     "a/LPT³.x"})
         EXPECT_FALSE(RelativePath::parse(text)) << text;
     EXPECT_TRUE(is_inside("a/b/c", "a/b"));
+}
+
+TEST(RelativePaths, FoldCaseAsWindowsFileNamesDo) {
+    const auto folded = [](std::string_view text) { return RelativePath::parse(text).value().folded_text(); };
+    const std::pair<std::string_view, std::string_view> alike[]{
+        {"app/É", "APP/é"}, {"Ǆ", "ǆ"}, {"Σ", "ς"}, {"ǅ", "ǆ"}, {"Ａ", "ａ"}};
+    for (const auto& [one, other] : alike)
+        EXPECT_EQ(folded(one), folded(other)) << one << " " << other;
+    const std::pair<std::string_view, std::string_view> apart[]{
+        {"ß", "SS"}, {"ﬁ", "FI"}, {"\u00E9", "e\u0301"}, {"\u212A", "k"}, {"𐐀", "𐐨"}};
+    for (const auto& [one, other] : apart)
+        EXPECT_NE(folded(one), folded(other)) << one << " " << other;
     EXPECT_FALSE(is_inside("a/bc", "a/b"));
 }
 

@@ -65,6 +65,7 @@ TEST_F(CompatibleInstall, RefusesABadPackageAndLeavesNothingOfIt) {
         {{manifest, launcher, {"app/more", "than declared", 0, 4}}, "app/more 的实际大小与声明不符"},
         {{manifest, launcher, {"app/CODEX.exe"}}, "Codex 安装包包含重复路径"},
         {{manifest, launcher, {"%61pp/Codex%2Eexe"}}, "Codex 安装包包含重复路径"},
+        {{manifest, launcher, {"app/É"}, {"app/é"}}, "Codex 安装包包含重复路径"},
         {{manifest, {"app/Codex.exe/"}}, "Codex 安装包的启动程序不是普通文件"},
         {{manifest, {"app/other.exe"}}, "解包后未找到真实 Codex 启动程序"},
         {{package_manifest({.version = "2.0.0"}), launcher}, "受管兼容安装版本与下载版本不一致"},
