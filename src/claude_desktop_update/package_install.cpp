@@ -5,6 +5,7 @@
 #include "codex_install/discovery.h"
 #include "platform/environment.h"
 #include "process/powershell.h"
+#include "storage/folder_swap.h"
 #include "storage/temporary_path.h"
 
 namespace helmwise {
@@ -12,6 +13,7 @@ namespace {
 
 using platform::File;
 
+constexpr std::string_view script_prefix = "zarv-install-";
 constexpr int script_failed = 1;
 constexpr int elevation_failed = 9;
 
@@ -75,8 +77,17 @@ Result<> judge_elevated_run(const ProcessOutput& run, std::string_view log) {
     }
 }
 
+/// A run that ended during its prompt leaves its script and log; a later process may get the same id. None of ours is
+/// in use: one install runs at a time.
+void remove_scripts_of_dead_processes() {
+    for (const auto& file : abandoned_folders(platform::temporary_folder(), script_prefix))
+        if (is_one_of(to_text(file.extension()), {".ps1", ".log"}))
+            std::ignore = platform::remove_file(file);
+}
+
 Result<> install_elevated(const Path& package) {
-    const auto stem = platform::temporary_folder() / fmt::format("zarv-install-{}", platform::current_process_id());
+    remove_scripts_of_dead_processes();
+    const auto stem = platform::temporary_folder() / fmt::format("{}{}", script_prefix, platform::current_process_id());
     const TemporaryPath log(Path(stem) += ".log");
     const auto script =
         TRY(explain(write_script(Path(stem) += ".ps1", elevated_script(package, log.path())), "写入安装脚本失败：{}"));

@@ -12,7 +12,8 @@ namespace {
 bool is_abandoned(std::string_view name, std::string_view prefix) {
     if (!name.starts_with(prefix))
         return false;
-    const auto owner = parse_integer<ProcessId>(split(name.substr(prefix.size()), "-").front());
+    const auto rest = name.substr(prefix.size());
+    const auto owner = parse_integer<ProcessId>(rest.substr(0, rest.find_first_of("-.")));
     return owner && (*owner == platform::current_process_id() ||
                      std::ranges::count(platform::running_processes(), *owner, &platform::RunningProcess::id) == 0);
 }

@@ -45,8 +45,9 @@ Result<platform::File> lock_installation(const Path& folder);
 /// Does nothing while somebody holds that lock, but waits for another recovery in this process.
 void recover_unless_locked(const Path& folder, const std::function<void()>& recover);
 
-/// The entries named "<prefix><process id>" or "<prefix><process id>-…", but for those of another process that still
-/// runs: another instance of the program may be installing. For a caller that has no such folder in use itself.
+/// The entries named "<prefix><process id>", "<prefix><process id>-…" or "<prefix><process id>.…", but for those of
+/// another process that still runs: another instance of the program may be installing. For a caller that has no such
+/// folder in use itself.
 std::vector<Path> abandoned_folders(const Path& parent, std::string_view prefix);
 /// As far as they will go.
 void remove_abandoned_folders(const Path& parent, std::string_view prefix);

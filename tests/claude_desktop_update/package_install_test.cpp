@@ -53,10 +53,25 @@ TEST_F(ClaudePackage, EachEndOfTheElevatedRunHasItsMessage) {
     }
 }
 
-TEST_F(ClaudePackage, AScriptThatSomebodyElsePutThereIsNeverRun) {
+/// A leftover of our name came from a process that died, or from somebody who wants theirs run elevated.
+TEST_F(ClaudePackage, OnlyTheScriptJustWrittenIsRunAndThoseOfDeadProcessesAreSwept) {
+    StandIn other(tools / "other.exe");
+    other.always({step::hangs()});
+    const auto script_of = [](ProcessId owner, std::string_view extension) {
+        return fmt::format("zarv-install-{}.{}", owner, extension);
+    };
+    const auto running = must(platform::Child::start({other.path()})).id();
+    const auto kept = {script_of(running, "ps1"), script_of(running, "log"), std::string("zarv-install-x.ps1"),
+                       script_of(4'000'000'001, "txt")};
+    for (const auto& name : kept)
+        put_file(temp / name, "");
+    put_file(temp / script_of(4'000'000'001, "ps1"), "");
+    put_file(temp / script_of(4'000'000'001, "log"), "");
     put_file(script, "theirs");
-    EXPECT_THAT(error_of(install_elevated({})), StartsWith("写入安装脚本失败："));
-    EXPECT_EQ(powershell.starts().size(), 1u);
+
+    must(install_elevated({step::copies(script, home / "seen")}));
+    EXPECT_THAT(content_of(home / "seen"), HasSubstr("Add-AppxPackage"));
+    EXPECT_THAT(names_in(temp), testing::UnorderedElementsAreArray(kept));
 }
 
 TEST_F(ClaudePackage, WindowsMustComeToReportExactlyTheExpectedVersion) {
