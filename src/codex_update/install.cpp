@@ -8,6 +8,7 @@
 #include "codex_update/package_download.h"
 #include "ipc/single_run.h"
 #include "platform/environment.h"
+#include "platform/process.h"
 #include "process/client_processes.h"
 #include "storage/temporary_path.h"
 #include "telemetry/operation.h"
@@ -15,10 +16,12 @@
 namespace helmwise {
 namespace {
 
-/// The version comes from the network: it must not lead out of the folder.
+/// The version comes from the network: it must not lead out of the folder. Another instance may be downloading the
+/// same version.
 Path codex_package_file_path(std::string version) {
     std::ranges::replace_if(version, [](char c) { return c == '\\' || c == '/' || c == ':'; }, '_');
-    return platform::temporary_folder() / to_path(fmt::format("ZARV-Codex-{}.msix", version));
+    return platform::temporary_folder() /
+           to_path(fmt::format("ZARV-Codex-{}-{}.msix", version, platform::current_process_id()));
 }
 
 Result<DownloadedPackage> fetch_package(const std::string& url, const CodexPackageFile& package,

@@ -84,6 +84,9 @@ TEST_F(CodexInstaller, StopsCodexAndRegistersThePackageWithWindows) {
     EXPECT_EQ(must(install()), Json());
     EXPECT_FALSE(is_any_process_running({"ChatGPT.exe"}));
     EXPECT_EQ(content_of(home / "registered"), "package");
+    const auto own_package = fmt::format("ZARV-Codex-{}-{}.msix", latest_version, platform::current_process_id());
+    const auto registers_own_package = Contains(AllOf(HasSubstr(registration), HasSubstr(own_package)));
+    EXPECT_THAT(powershell.starts(), Contains(Field(&Start::arguments, registers_own_package)));
     EXPECT_EQ(content_of(home / "kind meanwhile"), "portable");
     EXPECT_EQ(content_of(kind_file), "registered");
     EXPECT_THAT(story(), ElementsAre("preparing - 正在检查 Codex 最新版本…", "verifying - 下载完成，正在校验安装包…",
