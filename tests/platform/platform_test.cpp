@@ -2,6 +2,7 @@
 #include "platform/desktop.h"
 #include "platform/environment.h"
 #include "platform/random.h"
+#include "platform/single_instance.h"
 #include "platform/socket.h"
 
 namespace helmwise::test {
@@ -42,6 +43,29 @@ TEST_F(Platform, AFileLockLastsUntilTheFileIsClosed) {
         EXPECT_FALSE(must(rival.try_lock()));
     }
     EXPECT_TRUE(must(rival.try_lock()));
+}
+
+TEST_F(Platform, AnInstanceGuardHasOneHolderAndAsksOnlyItsWindowForward) {
+    auto holder = must(InstanceGuard::take("guard", root));
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(must(InstanceGuard::take("guard", root)));
+    EXPECT_FALSE(present_window_of_holder("guard", root));
+
+    if (!on_windows) {
+        // What a holder that ended left behind, while the next has yet to clear it.
+        StandIn other(tools / "other.exe");
+        other.always({step::hangs()});
+        auto stranger = must(Child::start({other.path()}));
+        must(write_file(root / "guard.lock", std::to_string(stranger.id())));
+        EXPECT_FALSE(present_window_of_holder("guard", root));
+        EXPECT_EQ(must(stranger.wait_for(200ms)), std::nullopt);
+
+        // This process has no window to answer with, but survives the request.
+        must(holder->announce_window());
+        EXPECT_TRUE(present_window_of_holder("guard", root));
+    }
+    holder.reset();
+    EXPECT_TRUE(must(InstanceGuard::take("guard", root)));
 }
 
 TEST_F(Platform, AChildGetsItsArgumentsAndEnvironmentIntact) {

@@ -4,6 +4,7 @@
 #include "base/fatal.h"
 #include "ipc/tasks.h"
 #include "platform/process.h"
+#include "platform/single_instance.h"
 #include "platform/thread.h"
 #include "shell/commands.h"
 #include "shell/message_router.h"
@@ -30,11 +31,10 @@ class Application {
 public:
     explicit Application(AppContext context) : context_(std::move(context)), updater_(context_.updater) {}
 
-    Result<> open_window() {
-        const auto local_app_data = TRY(local_app_data_dir());
+    Result<> open_window(Path data_folder) {
         platform::PageHost host{
             .start_url = context_.page_origin + "/index.html",
-            .data_folder = local_app_data / to_path(context_.identifier),
+            .data_folder = std::move(data_folder),
             .serve = [this](std::string_view url) { return context_.page.serve(url); },
             .may_navigate = std::bind_front(&Application::is_local, this),
             .may_close = std::bind_front(&Application::may_close, this),
@@ -90,6 +90,29 @@ Result<AppContext> create_context() {
     return explain(std::move(context), "the generated context failed during its creation: {}");
 }
 
+/// Of the web view, and of the guard that keeps the program to one window.
+Result<Path> data_folder_of(const AppContext& context) {
+    return TRY(local_app_data_dir()) / to_path(context.identifier);
+}
+
+/// Whether this process is to open the window. Another one may show it, be about to, or be ending while its successor
+/// starts, which waits for it. A guard that cannot be had at all keeps nobody from working.
+bool is_first_window(std::optional<platform::InstanceGuard>& guard, std::string_view name, const Path& folder) {
+    constexpr auto patience = 10s;
+    for (const Stopwatch watch; watch.elapsed() < patience; std::this_thread::sleep_for(100ms)) {
+        auto taken = platform::InstanceGuard::take(name, folder);
+        if (!taken)
+            return true;
+        if (*taken) {
+            guard = std::move(*taken);
+            return true;
+        }
+        if (platform::present_window_of_holder(name, folder))
+            return false;
+    }
+    return false;
+}
+
 /// Runs before the event loop, so the page's calls wait for it.
 void setup_app() {
     start_telemetry_session();
@@ -108,13 +131,21 @@ Result<> start_again() {
 
 void run() {
     install_fatal_error_hook();
+    auto context = or_fatal(create_context());
+    const auto data_folder = or_fatal(explain(data_folder_of(context), "澄屿Ai-Helmwise启动失败: {}"));
+    std::optional<platform::InstanceGuard> guard;
+    if (!is_first_window(guard, context.identifier, data_folder))
+        std::_Exit(0);
     // Never destroyed: tasks are not waited for, and use it until the process ends.
-    auto& application = *new Application(or_fatal(create_context()));
-    or_fatal(explain(application.open_window(), "澄屿Ai-Helmwise启动失败: {}"));
+    auto& application = *new Application(std::move(context));
+    or_fatal(explain(application.open_window(data_folder), "澄屿Ai-Helmwise启动失败: {}"));
+    if (guard)
+        std::ignore = guard->announce_window();
     setup_app();
 
     or_fatal(application.run_event_loop());
 
+    guard.reset(); // The window has gone, and a successor may take over while this process ends.
     end_telemetry_session();
     if (application.restart_requested())
         or_fatal(explain(start_again(), "重新启动失败：{}"));

@@ -4,8 +4,12 @@
 #include "platform/io_error.h"
 
 #include <cerrno>
+#include <csignal>
 
 namespace helmwise::platform {
+
+/// Asks the process that shows the window to bring it forward.
+inline constexpr int present_window_signal = SIGUSR2; // WebKit takes SIGUSR1 for its collector.
 
 std::unexpected<IoError> os_failure(int code = errno);
 

@@ -11,6 +11,9 @@
 
 namespace helmwise::platform {
 
+/// Of the web window, which a later start looks for.
+inline constexpr wchar_t main_window_class[] = L"HelmwiseWindow";
+
 std::unexpected<IoError> os_failure(DWORD code = GetLastError());
 
 /// For the calls that say FALSE and leave the reason in the last error.

@@ -1,6 +1,8 @@
 #include "app/installed_program.h"
 #include "base/text.h"
+#include "platform/single_instance.h"
 #include "process/runner.h"
+#include "settings/settings.h"
 
 namespace helmwise::test {
 namespace {
@@ -85,6 +87,38 @@ TEST_F(Window, TheUserTakesAnOfferedUpdate) {
     EXPECT_EQ(exit_code(), 0);
     EXPECT_THAT(installer.wait_for_starts().at(0).arguments, ElementsAre(EndsWith("helmwise-setup.exe")));
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began));
+}
+
+TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
+    open({.status = 204});
+    const auto window = xdotool("getactivewindow");
+    xdotool("windowminimize " + std::string(trim(window)));
+    ASSERT_TRUE(wait_until([] { return xdotool("search --onlyvisible --name Helmwise").empty(); }, patience, 50ms));
+
+    auto second = must(platform::Child::start({executable}));
+    EXPECT_EQ(must(second.wait_for(patience)), 0);
+    EXPECT_TRUE(wait_until([&] { return xdotool("getactivewindow") == window; }, patience, 50ms));
+    ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
+    xdotool("mousemove 1047 158 click 1");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
+}
+
+/// As a restart's successor does while the program before it ends.
+TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
+    const auto name = settings::application_identifier();
+    auto holder = must(platform::InstanceGuard::take(name, local_app_data / name));
+    ASSERT_TRUE(holder);
+    server.expect("GET app.zarv.example/updates/latest.json", {.status = 204});
+    start();
+    std::this_thread::sleep_for(1s);
+    EXPECT_THAT(queued_outcomes(), IsEmpty());
+
+    holder.reset();
+    ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }, patience, 50ms));
+    ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
+    xdotool("mousemove 1047 158 click 1");
+    EXPECT_EQ(exit_code(), 0);
 }
 
 struct PryingPage : Window {

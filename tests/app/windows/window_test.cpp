@@ -1,6 +1,8 @@
 #include "app/installed_program.h"
 #include "base/cleanup.h"
+#include "platform/single_instance.h"
 #include "platform/windows/win32.h"
+#include "settings/settings.h"
 #include "storage/atomic_file.h"
 
 namespace helmwise::test {
@@ -13,6 +15,11 @@ public:
         install("stand_in_runtime.dll", program_files / "WebView2Loader.dll");
         start();
         expect_log("bounds 860x620");
+    }
+
+    void open_late() {
+        install("stand_in_runtime.dll", program_files / "WebView2Loader.dll");
+        start();
     }
 
     /// Waits for the text, after the last one that was expected.
@@ -73,6 +80,49 @@ TEST_F(Window, ServesThePageAnswersItResizesAndCloses) {
     expect_log("{\"id\":1,\"ok\":null}\nclosed");
     EXPECT_EQ(exit_code(), 0);
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
+}
+
+TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
+    open();
+    const HWND window = FindWindowW(nullptr, L"澄屿Ai-Helmwise");
+    control("minimize");
+    expect_log("visible 0");
+
+    const auto start_second = [&] {
+        EXPECT_EQ(must(must(platform::Child::start({executable})).wait_for(patience)), 0);
+    };
+    start_second();
+    expect_log("visible 1");
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_EQ(GetForegroundWindow(), window);
+
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 200,
+                                       nullptr, nullptr, nullptr, nullptr);
+    const Cleanup destroy([&] { DestroyWindow(other); });
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    start_second();
+    EXPECT_EQ(GetForegroundWindow(), window);
+    control("close");
+    expect_log("closed");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(content_of(data / "log"), Not(HasSubstr("closed\nstarted")));
+    EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
+}
+
+/// As a restart's successor does while the program before it ends.
+TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
+    const auto name = settings::application_identifier();
+    auto holder = must(platform::InstanceGuard::take(name, local_app_data / name));
+    ASSERT_TRUE(holder);
+    open_late();
+    Sleep(1000);
+    EXPECT_FALSE(platform::path_exists(data / "log"));
+
+    holder.reset();
+    expect_log("bounds 860x620");
+    control("close");
+    EXPECT_EQ(exit_code(), 0);
 }
 
 TEST_F(Window, AltF4IsLeftToThePageOnlyWhileWorkIsUnderWay) {

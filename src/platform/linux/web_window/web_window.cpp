@@ -2,6 +2,9 @@
 
 #include "base/cleanup.h"
 #include "base/json.h"
+#include "platform/linux/posix.h"
+
+#include <glib-unix.h>
 
 #include <webkit2/webkit2.h>
 
@@ -143,6 +146,13 @@ private:
         connect<&GtkWebWindow::on_state_change>(window_, "window-state-event");
         connect<&GtkWebWindow::on_close_request>(window_, "delete-event");
         connect<&GtkWebWindow::on_destroy>(window_, "destroy");
+        // What a later start of the program asks for.
+        const auto present = [](void* self) -> gboolean {
+            if (auto* window = static_cast<GtkWebWindow*>(self); window->view_)
+                gtk_window_present(window->window_);
+            return G_SOURCE_CONTINUE;
+        };
+        g_unix_signal_add(present_window_signal, present, this);
     }
 
     void create_view() {

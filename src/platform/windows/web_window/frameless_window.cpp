@@ -62,7 +62,7 @@ Result<> FramelessWindow::create(const WindowOptions& options) {
     TRY(create_window({.lpfnWndProc = window_procedure,
                        .hIcon = icon_from(options.icon_png),
                        .hbrBackground = GetSysColorBrush(COLOR_WINDOW),
-                       .lpszClassName = L"HelmwiseWindow"},
+                       .lpszClassName = main_window_class},
                       options.title, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, nullptr, this));
     top_edge_ = TRY(create_window({.lpfnWndProc = top_edge_procedure, .lpszClassName = L"HelmwiseTopEdge"}, "",
                                   WS_CHILD | WS_CLIPSIBLINGS, window_, nullptr));
