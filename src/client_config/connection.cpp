@@ -15,7 +15,10 @@ Result<std::string> plain_text(std::string_view text, std::string_view label) {
 }
 
 Result<std::string> gateway_address(std::string_view text) {
-    const auto url = Url::parse(TRY(plain_text(text, "网关地址")));
+    const auto address = TRY(plain_text(text, "网关地址"));
+    if (split_at_white_space(address).size() > 1)
+        return fail("网关地址不能包含空格，请重新复制完整地址，或删去其中的空格。");
+    const auto url = Url::parse(address);
     if (!url || !url->is_web())
         return fail("网关地址格式无效，请填写以 https:// 开头的完整地址。");
     if (url->scheme != "https" && !url->is_loopback())
@@ -23,7 +26,7 @@ Result<std::string> gateway_address(std::string_view text) {
     if (url->has_credentials || url->query || url->fragment)
         return fail("网关地址不能包含账号密码、查询参数或 # 片段。");
     const auto path = strip_end(url->path, "/");
-    for (const auto* endpoint : {"/chat/completions", "/responses", "/messages"})
+    for (const auto* endpoint : {"/chat/completions", "/completions", "/responses", "/messages", "/models"})
         if (to_ascii_lower(path).ends_with(endpoint))
             return fail("网关地址只需填到接口路径之前（通常以 /v1 结尾），请去掉末尾的 {}。", endpoint);
     return url->origin().append(path.empty() ? "/v1" : path);
@@ -34,6 +37,11 @@ Result<std::string> gateway_key(std::string_view text) {
     const auto key = trim(text);
     if (has_control_character(key) || count_characters(key) != key.size())
         return fail("调用 Key 只能包含英文字母、数字和半角符号，不能有换行等控制字符。请重新复制，只粘贴 Key 本身。");
+    if (const auto words = split_at_white_space(key); words.size() > 1) {
+        if (is_one_of(to_ascii_lower(strip_end(words[0], ":")), {"authorization", "bearer", "basic"}))
+            return fail("调用 Key 只需粘贴 Key 本身，不要带 Authorization: 或 Bearer 等前缀。");
+        return fail("调用 Key 中间不能有空格或换行。请重新复制，只粘贴 Key 本身。");
+    }
     return plain_text(key, "调用 Key ");
 }
 
