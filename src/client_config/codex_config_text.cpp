@@ -168,16 +168,23 @@ std::string bring_back_saved(const Statements& statements) {
     return top_level + tables;
 }
 
-/// Once somebody has selected another provider, the model and that choice are theirs.
-Statements take_out_ours(Statements statements, const Json& document) {
+/// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
+/// block, which Codex would have written in place of ours. The block runs to the end when Codex has dropped its end.
+Statements take_out_ours(const Statements& statements, const Json& document) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
     const auto spares = statements_behind(spare_mark, statements);
-    std::erase_if(statements, [&](const TomlStatement& statement) {
-        return is_marker(statement) || is_spare(statement) || defines_our_provider(statement) ||
-               (selection_is_ours && selects_model(statement));
-    });
-    const auto saved = split_toml_statements(dropped_saved_keys(statements, spares) + text_of(statements));
+    Statements kept;
+    bool in_our_block = false;
+    for (const auto& statement : statements) {
+        if (is_marker(statement))
+            in_our_block = trim(statement.text) == start_marker;
+        else if (!is_spare(statement) && !defines_our_provider(statement) &&
+                 !(selection_is_ours && selects_model(statement) &&
+                   (in_our_block || statement.name[0] == "model_provider")))
+            kept.push_back(statement);
+    }
+    const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
     return fill_in_dropped_tables(split_toml_statements(bring_back_saved(saved)), spares);
 }
 

@@ -108,6 +108,23 @@ TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
     EXPECT_EQ(must(without_codex_gateway(connected(theirs))), theirs);
 }
 
+TEST(CodexConfigText, AModelSetOutsideOurBlockIsTheUsers) {
+    const auto applied = connected("model = \"o3\"\n[features]\nx = true\n");
+    const auto after_block = applied.find(end_marker) + end_marker.size();
+    const std::string edits[] = {
+        "model = \"gpt-5.1\"\n" + applied.substr(after_block),
+        replace_all(applied.substr(0, after_block), "model = \"ours\"\n", "") + "model = \"gpt-5.1\"\n" +
+            applied.substr(after_block),
+    };
+    for (const auto& config : edits) {
+        SCOPED_TRACE(config);
+        EXPECT_EQ(must(without_codex_gateway(config)), "model = \"gpt-5.1\"\n# model = \"o3\"\n[features]\nx = true\n");
+        EXPECT_THAT(connected(config), HasSubstr("# zarv-saved: model = \"gpt-5.1\"\n"));
+    }
+    EXPECT_EQ(must(without_codex_gateway("model_provider = \"zarv_route\"\n" + edits[0])),
+              must(without_codex_gateway(edits[0])));
+}
+
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
     EXPECT_THAT(error_of(with_codex_gateway("model_providers = { a = {} }", "u", "m")), HasSubstr("内联表"));
     EXPECT_EQ(error_of(without_codex_gateway("a = 1\ntoken = sk-secret")), "TOML 格式有误（第 2 行第 9 列）");
