@@ -12,6 +12,7 @@ namespace helmwise {
 namespace {
 
 constexpr std::string_view forced_login_key = "forced_login_method";
+constexpr std::string_view credentials_store_key = "cli_auth_credentials_store";
 
 struct CodexAuthSwitchPlan {
     CodexAccount account;
@@ -68,7 +69,7 @@ Result<> check_chatgpt_login_allowed(const Path& config_path) {
         return fail(
             "Codex 配置里把登录方式钉成了 API Key（{} = \"{}\"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。",
             forced_login_key, *method);
-    return {};
+    return require_login_in_auth_file(config);
 }
 
 std::string with_login(Json auth, const CodexAccount& account) {
@@ -168,6 +169,16 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
     const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
     return CodexAccountActivation{switched, build_account_summaries(store.accounts, read_current_codex_identity()),
                                   captured};
+}
+
+Result<> require_login_in_auth_file(std::string_view config) {
+    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
+    const auto* store = document[credentials_store_key].text();
+    if (store && is_one_of(to_ascii_lower(trim(*store)), {"keyring", "ephemeral"}))
+        return fail(
+            "Codex 的 config.toml 里 {} = \"{}\"，Codex 不会读取 auth.json，切换登录不会生效。请先删除这一项或改成 \"file\"，再切换。",
+            credentials_store_key, *store);
+    return {};
 }
 
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {

@@ -39,6 +39,10 @@ struct CodexAccountActivation {
 /// record in the store; a login or API key that the store does not hold is copied into Codex's backup folder.
 Result<CodexAccountActivation> activate_codex_account(std::string account_id);
 
+/// Refuses a config.toml whose "cli_auth_credentials_store" keeps Codex's login where auth.json is not read. With
+/// "auto", Codex reads the file where no keyring answers.
+Result<> require_login_in_auth_file(std::string_view config);
+
 /// The top-level "forced_login_method" in the text of a config.toml, as it is written there.
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config);
 
