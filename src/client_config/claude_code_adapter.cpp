@@ -3,6 +3,7 @@
 #include "client_config/adapters.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
+#include "client_config/saved_connection.h"
 
 #include <ranges>
 
@@ -41,6 +42,33 @@ std::string fingerprint(std::string_view name, const Json& value) {
 bool has_our_value(const Json& env, std::string_view name) {
     const auto written = text_or_empty(env[managed_variable]);
     return is_set_by_us(name) && env.find(name) && (written == "1" || written.contains(fingerprint(name, env[name])));
+}
+
+/// In the order in which they are written.
+std::vector<std::pair<std::string_view, std::string>> our_values(const ServiceDevovurion& connection) {
+    std::vector<std::pair<std::string_view, std::string>> values{{base_url_variable, gateway_root(connection.api_base)},
+                                                                 {token_variable, connection.api_key}};
+    for (const auto name : model_variables)
+        values.emplace_back(name, connection.model);
+    return values;
+}
+
+std::string fingerprints_of(const ServiceDevovurion& connection) {
+    std::vector<std::string> written;
+    for (const auto& [name, value] : our_values(connection))
+        written.push_back(fingerprint(name, Json(value)));
+    return join(written, " ");
+}
+
+/// A list deleted by hand is made again from the last connection, as long as its address and key are still there.
+Json with_our_values_recognised(Json settings, const std::optional<ServiceDevovurion>& last) {
+    auto* env = settings.find("env");
+    if (!last || !env || !env->object() || env->find(managed_variable))
+        return settings;
+    env->set(managed_variable, fingerprints_of(*last));
+    if (!has_our_value(*env, base_url_variable) || !has_our_value(*env, token_variable))
+        env->erase(managed_variable);
+    return settings;
 }
 
 Result<Json> env_of(const Json& settings) {
@@ -111,15 +139,9 @@ Result<> add_our_variables(Json& settings, const ServiceDevovurion& connection) 
         if (is_in_our_way(name))
             name.insert(0, saved_prefix);
 
-    std::vector<std::string> written;
-    const auto write = [&](std::string_view name, const std::string& value) {
-        written.push_back(fingerprint(name, env.set(name, value)));
-    };
-    write(base_url_variable, gateway_root(connection.api_base));
-    write(token_variable, connection.api_key);
-    for (const auto name : model_variables)
-        write(name, connection.model);
-    env.set(managed_variable, join(written, " "));
+    for (const auto& [name, value] : our_values(connection))
+        env.set(name, value);
+    env.set(managed_variable, fingerprints_of(connection));
     return {};
 }
 
@@ -128,8 +150,8 @@ public:
     using ClientConfigAdapter::ClientConfigAdapter;
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
-        const auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
-        const auto env = TRY(naming_the_file(env_of(settings)));
+        const auto env =
+            TRY(naming_the_file(env_of(TRY(settings_in(TRY(read_config()).value_or(""), last_connection())))));
         if (!has_our_value(env, base_url_variable) || !has_our_value(env, token_variable))
             return std::nullopt;
         return ConfiguredGateway{text_or_empty(env[base_url_variable]) + "/v1", text_or_empty(env[model_variables[0]]),
@@ -137,16 +159,42 @@ public:
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
-        const auto add = [&](Json& settings) { return add_our_variables(settings, connection); };
+        const auto last = last_connection();
+        const auto add = [&](Json& settings) {
+            settings = with_our_values_recognised(std::move(settings), last);
+            return add_our_variables(settings, connection);
+        };
         return plan([&](std::string_view text) { return edit_json_config(text, add); }, {});
     }
 
     Result<ClientChange> plan_clear() const override {
-        auto change = TRY(plan([](std::string_view text) { return edit_json_config(text, remove_our_variables); }, {}));
-        if (address_stays(TRY(parse_json_config(change.before.value_or("")))["env"]))
+        const auto last = last_connection();
+        const auto remove = [&](Json& settings) {
+            settings = with_our_values_recognised(std::move(settings), last);
+            return remove_our_variables(settings);
+        };
+        auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
+        const auto env = TRY(naming_the_file(env_of(TRY(settings_in(change.before.value_or(""), last)))));
+        if (address_stays(env))
             change.actions.emplace_back(
                 "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除这两项。");
+        else if (!env.find(managed_variable) && std::ranges::any_of(*env.object(), [](const Json::Member& variable) {
+                     return variable.first.starts_with(saved_prefix);
+                 }))
+            change.actions.emplace_back(
+                "settings.json 里的 ZARV_MANAGED 已被删除，网关地址和 Key 又对不上最近保存的连接，无法确认哪些是本程序写入的，所以网关配置都保留了，没有做任何改动，Claude Code 可能仍在使用网关。如不需要，请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置，并把 ZARV_SAVED_ 开头的项改回原名。");
         return change;
+    }
+
+private:
+    /// A saved connection that cannot be read only recognises nothing.
+    static std::optional<ServiceDevovurion> last_connection() {
+        auto last = load_saved_connection_for_client();
+        return last ? std::move(*last) : std::nullopt;
+    }
+
+    Result<Json> settings_in(std::string_view text, const std::optional<ServiceDevovurion>& last) const {
+        return with_our_values_recognised(TRY(naming_the_file(parse_json_config(text))), last);
     }
 };
 

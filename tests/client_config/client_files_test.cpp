@@ -75,6 +75,8 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
          R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
         // As earlier releases wrote it.
         {R"({"ZARV_MANAGED":"1"})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // Our address and key still tell what is ours.
+        {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
     };
     must(connect("workbuddy"));
     for (const auto& [edit, still_connected, cleared] : cases) {
@@ -118,6 +120,12 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
     EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
                 HasSubstr("仍会使用这个网关"));
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
+    EXPECT_THAT(clear_after([](Json& env) {
+                    env.erase("ZARV_MANAGED");
+                    env.set("ANTHROPIC_AUTH_TOKEN", "rotated");
+                }),
+                HasSubstr("都保留了"));
+    EXPECT_EQ(json_in(claude_settings)["env"]["ZARV_SAVED_ANTHROPIC_BASE_URL"], "https://own.example");
 }
 
 TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
