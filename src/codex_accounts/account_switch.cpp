@@ -174,9 +174,9 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 Result<> require_login_in_auth_file(std::string_view config) {
     const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
     const auto* store = document[credentials_store_key].text();
-    if (store && is_one_of(to_ascii_lower(trim(*store)), {"keyring", "ephemeral"}))
+    if (store && is_one_of(to_ascii_lower(trim(*store)), {"keyring", "ephemeral", "auto"}))
         return fail(
-            "Codex 的 config.toml 里 {} = \"{}\"，Codex 不会读取 auth.json，切换登录不会生效。请先删除这一项或改成 \"file\"，再切换。",
+            "Codex 的 config.toml 里 {} = \"{}\"，Codex 会从系统凭据或内存中读取登录，而不一定读取 auth.json，切换登录可能不会生效。请先删除这一项或改成 \"file\"，再切换。",
             credentials_store_key, *store);
     return {};
 }

@@ -40,8 +40,8 @@ TEST_F(AccountSwitch, KeepsCodexsOtherKeysAndTheLoginThatItReplaces) {
     auto previous = to_json(renewed);
     previous.set("extra", R"({"z":1,"y":[]})"_json);
     put_file(auth_file, previous.compact());
-    put_file(config_file, "forced_login_method = 'chatgpt'\ncli_auth_credentials_store = 'auto'\n[profile]\n"
-                          "forced_login_method = 'api'\n");
+    put_file(config_file, "forced_login_method = 'chatgpt'\ncli_auth_credentials_store = 'file'\n[profile]\n"
+                          "forced_login_method = 'api'\ncli_auth_credentials_store = 'keyring'\n");
 
     const auto answer = to_json(must(activate_codex_account(" b ")));
     EXPECT_EQ(answer["switch"], R"({"accountId":"b","email":"b@mail.example","alreadyActive":false,"backedUp":true,
@@ -160,6 +160,7 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
          "Codex 的 config.toml 里 cli_auth_credentials_store = \"keyring\"，"},
         {"cli_auth_credentials_store = ' Ephemeral'",
          "Codex 的 config.toml 里 cli_auth_credentials_store = \" Ephemeral\"，"},
+        {"cli_auth_credentials_store = 'auto'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"auto\"，"},
         {"model = ", "Codex config.toml 解析失败："},
         {"# \xFF", "读取 Codex 配置失败，"},
     };
