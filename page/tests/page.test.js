@@ -203,7 +203,12 @@ describe("the page", () => {
 
   flow("returns to the filled form when the address or key is refused or the file has changed since the preview", {
     async run(user) {
-      await preview(user, { 网关地址: "http://gateway.example" });
+      await user.click("连接网关");
+      await user.fill({ "调用 Key": key, 模型: "，, ；" });
+      await user.page.getByRole("button", { name: "预览修改", disabled: true }).waitFor();
+      await user.sees("至少填写一个模型");
+      await user.fill({ 网关地址: "http://gateway.example", 模型: "alpha" });
+      await user.click("预览修改");
       await user.sees("网关地址必须使用 HTTPS");
       for (const [fields, refusal] of [
         [{ 网关地址: "https://gateway.example/v1/responses" }, "请去掉末尾的 /responses"],

@@ -85,7 +85,11 @@ export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: 
         value={keyOf(draft)}
         onInput={(key) => onChange(withKey(draft, key))}
       />
-      <Field label="模型" hint="多个模型用逗号分隔" {...bind("models")} />
+      <Field
+        label="模型"
+        hint={models.length ? "多个模型用逗号分隔" : "至少填写一个模型，多个模型用逗号分隔"}
+        {...bind("models")}
+      />
       {models.length > 1 && (
         <fieldset class="choices">
           <legend>默认模型</legend>
