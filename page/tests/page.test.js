@@ -156,29 +156,36 @@ describe("the page", () => {
   flow("leads someone who has only Claude Code through Claude Desktop's form, also from the compact window", {
     prepare: ({ profile }) => profile.standIn(claudeCode, [step.prints("2.0.14")]),
     async run(user) {
-      async function enter(address) {
+      const { page, profile } = user;
+      /** The Claude clients are given the gateway's address without the version of its API. */
+      async function enter(address, written) {
         await user.sees("也会写入 Claude Desktop");
         await user.fill({ 网关地址: address, "调用 Key": key, 模型: "alpha" });
         await user.click("预览修改");
+        await user.sees(`ZARV Route（${written}）`);
         await user.click("确认写入");
-        await user.sees(user.profile.path(".claude/settings.json"));
+        await user.sees(`写入已保存的网关地址（${written}）`);
+        await user.sees(profile.path(".claude/settings.json"));
         await confirm(user);
-        assert.equal(user.profile.readJson(".claude/settings.json").env.ANTHROPIC_BASE_URL, address);
+        assert.equal(profile.readJson(".claude/settings.json").env.ANTHROPIC_BASE_URL, written);
       }
+      const shows = (address) =>
+        page.getByRole("region", { name: "已配置" }).getByText(address, { exact: true }).waitFor();
 
       await user.click("切换到精简窗口");
       await user.goTo("Claude Code");
       await user.click("连接网关");
       await user.click("填写连接信息");
-      await enter("https://a.example");
+      await enter("https://a.example", "https://a.example");
 
       await user.click("切换到完整窗口");
-      await user.sees("https://a.example/v1");
+      await shows("https://a.example");
       await user.sees("alpha");
       await user.click("更改连接");
       await user.click("改用其他连接");
-      await user.sees("现有的连接（https://a.example/v1）会被替换");
-      await enter("https://b.example");
+      await user.sees("现有的连接（https://a.example）会被替换");
+      await enter("https://b.example/v1/", "https://b.example");
+      await shows("https://b.example");
     },
   });
 

@@ -9,12 +9,23 @@ export interface Plan extends Preview {
 
 export const defaultGateway = `${import.meta.env.VITE_GATEWAY_ORIGIN ?? ""}/v1`;
 
+/** The Claude clients are given the gateway's address without the version of its API, as the commands write it. */
+export function writtenAddressOf(clientId: ClientId, apiBase: string) {
+  if (clientId !== "claude" && clientId !== "claude-code") return apiBase;
+  try {
+    const { origin, pathname } = new URL(apiBase.trim());
+    return origin + pathname.replace(/\/+$/, "").replace(/\/v1$/, "");
+  } catch {
+    return apiBase; // The command will say what is wrong with it.
+  }
+}
+
 export async function planConnection({ clientId, configPath }: ClientStatus, connection: Connection): Promise<Plan> {
   if (clientId === "claude") {
     return {
       configPath,
       actions: [
-        `在配置库中添加并启用 ZARV Route（${connection.apiBase}）`,
+        `在配置库中添加并启用 ZARV Route（${writtenAddressOf(clientId, connection.apiBase)}）`,
         `写入调用 Key 和模型：${connection.models.join("、")}`,
         `把默认模型设为 ${connection.model}`,
         "保留其他配置；原先启用的配置会在断开连接时恢复",
@@ -31,7 +42,7 @@ export function planSavedConnection({ clientId, configPath }: ClientStatus, save
   return {
     configPath,
     actions: [
-      `写入已保存的网关地址（${saved.apiBase}）和调用 Key`,
+      `写入已保存的网关地址（${writtenAddressOf(clientId, saved.apiBase)}）和调用 Key`,
       `把默认模型设为 ${saved.model}`,
       "保留其他设置；只要其间没有另行修改，原有的地址、Key 和模型会在断开连接时恢复",
     ],

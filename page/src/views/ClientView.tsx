@@ -6,6 +6,7 @@ import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
 import { nextStep, runningText, type Action, type Client } from "../state/clients";
+import { writtenAddressOf } from "../state/connecting";
 
 interface StepProps {
   client: Client;
@@ -109,7 +110,8 @@ function connectText({ configured, holdsOurSettings, officialLogin }: ClientStat
 function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () => void }) {
   const { blocked } = client;
   const { configured, holdsOurSettings, apiBase, model, configPath, configError } = status;
-  const facts = Object.entries({ 网关地址: apiBase, 默认模型: model, 配置位置: configPath }).filter(([, fact]) => fact);
+  const address = apiBase && writtenAddressOf(client.id, apiBase);
+  const facts = Object.entries({ 网关地址: address, 默认模型: model, 配置位置: configPath }).filter(([, fact]) => fact);
   return (
     <Row
       {...step(2, configured)}

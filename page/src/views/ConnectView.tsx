@@ -6,7 +6,7 @@ import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
 import type { Client } from "../state/clients";
-import { planConnection, planSavedConnection, type Plan } from "../state/connecting";
+import { planConnection, planSavedConnection, writtenAddressOf, type Plan } from "../state/connecting";
 import { useQuery } from "../state/query";
 import { ConnectionFields, connectionOf, draftOf } from "./ConnectionFields";
 
@@ -72,7 +72,11 @@ function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Clien
         <p class="remark">
           这里填写的连接也会写入 Claude Desktop 的配置库并启用（无需安装它，之后可以单独断开），完成后回来继续连接
           Claude Code。
-          {desktopStatus.configured && <strong>Claude Desktop 现有的连接（{desktopStatus.apiBase}）会被替换。</strong>}
+          {desktopStatus.configured && (
+            <strong>
+              Claude Desktop 现有的连接（{writtenAddressOf(desktop.id, desktopStatus.apiBase ?? "")}）会被替换。
+            </strong>
+          )}
         </p>
       </FromForm>
     );
