@@ -160,10 +160,13 @@ describe("the page", () => {
       /** The Claude clients are given the gateway's address without the version of its API. */
       async function enter(address, written) {
         await user.sees("也会写入 Claude Desktop");
+        await user.sees("第 1 步，共 3 步");
         await user.fill({ 网关地址: address, "调用 Key": key, 模型: "alpha" });
         await user.click("预览修改");
+        await user.sees("第 2 步，共 3 步");
         await user.sees(`ZARV Route（${written}）`);
         await user.click("确认写入");
+        await user.sees("第 3 步，共 3 步");
         await user.sees(`写入已保存的网关地址（${written}）`);
         await user.sees(profile.path(".claude/settings.json"));
         await confirm(user);

@@ -19,6 +19,8 @@ interface Props {
 /** The key is read when this view opens, and is forgotten with it. */
 export function ConnectView({ desktop, ...props }: Props & { desktop: Client }) {
   const saved = useQuery(getSavedConnection);
+  // Claude Code's own step follows the two of Claude Desktop's form, once that has been written.
+  const [detoured, setDetoured] = useState(false);
   if (saved.loading) {
     return (
       <Step {...props} about="正在读取已保存的连接">
@@ -30,7 +32,15 @@ export function ConnectView({ desktop, ...props }: Props & { desktop: Client }) 
   const steps = { ...props, saved: saved.value ?? null };
   const failure = saved.failure && <Notice failed message={saved.failure} />;
   return props.client.id === "claude-code" ? (
-    <FromSaved {...steps} desktop={desktop} onSaved={saved.reload}>
+    <FromSaved
+      {...steps}
+      desktop={desktop}
+      detoured={detoured}
+      onSaved={(written) => {
+        if (written) setDetoured(true);
+        void saved.reload();
+      }}
+    >
       {failure}
     </FromSaved>
   ) : (
@@ -40,26 +50,43 @@ export function ConnectView({ desktop, ...props }: Props & { desktop: Client }) 
 
 type StepsProps = Props & { saved: Connection | null; children: ComponentChildren };
 
-function FromForm({ saved, startFrom, children, ...props }: StepsProps & { startFrom?: ClientStatus }) {
+interface FormProps extends StepsProps {
+  startFrom?: ClientStatus;
+  /** Of the whole way, when the form is a detour. */
+  steps?: number;
+  onDone?: () => void;
+}
+
+function FromForm({ saved, startFrom, steps = 2, onDone, children, ...props }: FormProps) {
   const { client, status } = props;
   const [draft, setDraft] = useState(draftOf(startFrom ?? status, saved));
   const [plan, setPlan] = useState<Plan>();
-  if (plan) return <PlanStep {...props} plan={plan} onBack={() => setPlan(undefined)} />;
+  if (plan) {
+    const about = `第 2 步，共 ${steps} 步：确认修改`;
+    return <PlanStep {...props} about={about} plan={plan} onBack={() => setPlan(undefined)} onDone={onDone} />;
+  }
 
   const connection = connectionOf(draft);
   const preview =
     connection &&
     (() => client.task.run("preview", "正在生成预览…", () => planConnection(status, connection).then(setPlan)));
   return (
-    <Step {...props} about="第 1 步，共 2 步：填写连接信息" submit={{ label: "预览修改", action: preview }}>
+    <Step {...props} about={`第 1 步，共 ${steps} 步：填写连接信息`} submit={{ label: "预览修改", action: preview }}>
       {children}
       <ConnectionFields draft={draft} onChange={setDraft} />
     </Step>
   );
 }
 
+interface SavedProps extends StepsProps {
+  desktop: Client;
+  detoured: boolean;
+  /** Whether Claude Desktop's form was written, or left. */
+  onSaved: (written: boolean) => void;
+}
+
 /** Only connecting another client saves a connection. Claude Desktop has the same protocol and models. */
-function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Client; onSaved: () => void }) {
+function FromSaved({ desktop, detoured, onSaved, ...steps }: SavedProps) {
   const { saved, children, ...props } = steps;
   const [inForm, setInForm] = useState(false);
   const desktopStatus = desktop.status.value;
@@ -68,7 +95,15 @@ function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Clien
     const startFrom = props.status.configured ? props.status : desktopStatus;
     // Reading the saved connection again also starts this view afresh.
     return (
-      <FromForm client={desktop} status={desktopStatus} startFrom={startFrom} saved={saved} onClose={onSaved}>
+      <FromForm
+        client={desktop}
+        status={desktopStatus}
+        startFrom={startFrom}
+        saved={saved}
+        steps={3}
+        onClose={() => onSaved(false)}
+        onDone={() => onSaved(true)}
+      >
         <p class="remark">
           这里填写的连接也会写入 Claude Desktop 的配置库并启用（无需安装它，之后可以单独断开），完成后回来继续连接
           Claude Code。
@@ -105,7 +140,11 @@ function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Clien
   );
   if (saved) {
     return (
-      <PlanStep {...props} plan={planSavedConnection(props.status, saved)}>
+      <PlanStep
+        {...props}
+        about={detoured ? "第 3 步，共 3 步：确认修改" : "使用已保存的连接"}
+        plan={planSavedConnection(props.status, saved)}
+      >
         {detour}
       </PlanStep>
     );
@@ -118,21 +157,23 @@ function FromSaved({ desktop, onSaved, ...steps }: StepsProps & { desktop: Clien
   );
 }
 
-type PlanProps = Props & { plan: Plan; onBack?: () => void; children?: ComponentChildren };
+interface PlanProps extends Props {
+  about: string;
+  plan: Plan;
+  onBack?: () => void;
+  /** After the plan is carried out. By default the view closes. */
+  onDone?: () => void;
+  children?: ComponentChildren;
+}
 
-function PlanStep({ plan, onBack, children, ...props }: PlanProps) {
+function PlanStep({ plan, onBack, onDone, children, ...props }: PlanProps) {
   async function confirm() {
-    if (await props.client.connect(plan)) props.onClose();
+    if (await props.client.connect(plan)) (onDone ?? props.onClose)();
     else onBack?.();
   }
 
   return (
-    <Step
-      {...props}
-      about={onBack ? "第 2 步，共 2 步：确认修改" : "使用已保存的连接"}
-      submit={{ label: "确认写入", action: confirm }}
-      onBack={onBack}
-    >
+    <Step {...props} submit={{ label: "确认写入", action: confirm }} onBack={onBack}>
       <div class="card plan">
         <h2>将要做的修改</h2>
         <ul>
