@@ -12,6 +12,7 @@ const key = "sk-very-secret";
 const codexConfig = ".codex/config.toml";
 const ownConfig = '# mine\nmodel = "own-model"\n';
 const claudeCode = ".local/bin/claude.exe";
+const claudeDesktop = "AppData/Local/ZARVPortable/Claude/app/claude.exe";
 
 let browser;
 
@@ -189,6 +190,20 @@ describe("the page", () => {
       await user.sees("现有的连接（https://a.example）会被替换");
       await enter("https://b.example/v1/", "https://b.example");
       await shows("https://b.example");
+    },
+  });
+
+  flow("reads Claude Code's version and opens Claude Desktop, though their programs have one name", {
+    prepare({ profile }) {
+      profile.standIn(claudeCode, [step.prints("2.0.14")]);
+      profile.standIn(claudeDesktop, [step.hangs()]);
+    },
+    async run(user) {
+      await user.goTo("Claude Code");
+      await user.sees("版本 2.0.14");
+      await user.goTo("Claude Desktop");
+      await user.click("打开 Claude Desktop");
+      await user.sees("运行中");
     },
   });
 

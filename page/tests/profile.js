@@ -2,7 +2,7 @@
 import { createHash } from "node:crypto";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { basename, dirname, join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 
 if (!process.env.HELMWISE_SANDBOX)
   throw new Error("These tests stop processes by name: run them through tests/sandbox.");
@@ -54,10 +54,10 @@ export class Profile {
     writeFileSync(this.path(file), content, options);
   }
 
-  /** With no `when`, the steps are for every start. */
+  /** With no `when`, the steps are for every start. The script is this program's own, not that of its name. */
   standIn(file, steps = [], when = "") {
     this.write(file, standInProgram, { mode: 0o755 });
-    this.write(`stand-ins/${basename(file)}.json`, JSON.stringify([{ when, steps }]));
+    this.write(`stand-ins/at/${file}.json`, JSON.stringify([{ when, steps }]));
   }
 
   startsOf(name) {

@@ -14,8 +14,7 @@ using platform::File;
 class StandInProgram {
 public:
     Result<int> run() const {
-        const auto script = platform::read_file(script_file(profile_, program_)).value_or("[]");
-        const auto rules = TRY(parse_json<std::vector<Rule>>(script));
+        const auto rules = TRY(parse_json<std::vector<Rule>>(script()));
         const auto earlier = platform::read_file(starts_file(profile_, program_)).value_or("");
         TRY(note_start());
 
@@ -27,6 +26,13 @@ public:
     }
 
 private:
+    std::string script() const {
+        if (const auto own = own_script_file(profile_, program_))
+            if (auto text = platform::read_file(*own))
+                return *std::move(text);
+        return platform::read_file(script_file(profile_, program_)).value_or("[]");
+    }
+
     Result<> note_start() const {
         Start start{arguments_, program_};
         for (const auto* name : {"ZARV_API_KEY", "CODEX_CLI_PATH", "CODEX_WINDOWS_REGISTERED_CORE"})

@@ -4,6 +4,7 @@
 #include "base/record.h"
 #include "base/time.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,15 @@ struct Start {
 /// A script is found by the program's file name, wherever the program has been copied or unpacked to.
 inline Path script_file(const Path& profile, const Path& program) {
     return profile / "stand-ins" / (program.filename() += ".json");
+}
+
+/// The script for the program at that place in the profile only, which goes before the one for its name. Two clients
+/// may have programs of one name.
+inline std::optional<Path> own_script_file(const Path& profile, const Path& program) {
+    auto place = program.lexically_relative(profile);
+    if (place.empty() || *place.begin() == "..")
+        return std::nullopt;
+    return profile / "stand-ins" / "at" / (place += ".json");
 }
 
 inline Path starts_file(const Path& profile, const Path& program) {
