@@ -466,6 +466,27 @@ describe("the page", () => {
     },
   });
 
+  flow("asks for Codex to be stopped before the browser opens for a sign-in", {
+    async run(user) {
+      const { profile } = user;
+      profile.standIn("npm/codex.exe", [step.hangs()]);
+      const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
+      try {
+        await user.goTo("官方账号");
+        await user.click("添加账号");
+        await user.sees("请先完全退出 Codex");
+        assert.deepEqual(profile.startsOf("xdg-open"), []);
+
+        await user.page.getByRole("region", { name: "Codex 正在运行" }).getByRole("button", { name: "停止" }).click();
+        await user.click("全部停止");
+        await user.click("添加账号");
+        await eventually(() => profile.startsOf("xdg-open").length);
+      } finally {
+        commandLine.kill();
+      }
+    },
+  });
+
   flow("sets and clears the proxy", {
     async run(user) {
       await user.goTo("网络代理");

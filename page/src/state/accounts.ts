@@ -39,6 +39,11 @@ export function useAccounts(codex: Client) {
 
     add: () =>
       task.run("add", "请在浏览器中完成登录…", async (report) => {
+        // Else the switch would refuse only once the user has signed in.
+        if (await codex.checkRunning())
+          throw new Error(
+            "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，新添加的账号会被覆盖。请先完全退出 Codex（含托盘）再添加账号。",
+          );
         await keepPresentLogin();
         const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
         const { account } = await login.finally(() => setAuthorizeUrl(undefined));

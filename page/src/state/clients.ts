@@ -96,6 +96,8 @@ function useClient(id: ClientId, programIsUpdating: boolean, status: Query<Clien
     status,
     /** Undefined while that is not known. */
     running: running.value,
+    /** Asks again. A check that fails counts as not running. */
+    checkRunning: () => running.refresh().catch(() => false),
     version: release?.value?.currentVersion,
     newerVersion: release?.value?.available && !release.loading ? release.value.latestVersion : null,
     task,

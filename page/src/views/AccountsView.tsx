@@ -1,6 +1,7 @@
 import { useEffect } from "preact/hooks";
 import type { Account } from "../commands";
 import { Button } from "../controls/Button";
+import { Confirmation } from "../controls/Confirmation";
 import { Icon } from "../controls/Icon";
 import { TaskNotice } from "../controls/Notice";
 import { Empty, Pane, Pending, Row } from "../controls/Pane";
@@ -50,8 +51,29 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
           添加账号
         </Button>
       }
-      footer={[<TaskNotice task={cancelling} />, <TaskNotice task={task} />]}
+      footer={[
+        <TaskNotice task={cancelling} />,
+        <TaskNotice task={task} />,
+        codex.task.outcome?.name === "stop" && <TaskNotice task={codex.task} />,
+      ]}
     >
+      {codex.running && (
+        <div class="card">
+          <Row
+            badge={<Icon glyph="codex" />}
+            title="Codex 正在运行"
+            text="切换账号之前，需要先完全退出 Codex（含托盘）。"
+            progress={codex.task.busy?.name === "stop" ? codex.task.busy : undefined}
+            buttons={
+              <Button blocked={blocked} onClick={codex.stop}>
+                停止
+              </Button>
+            }
+          >
+            {codex.question?.about === "stop" && <Confirmation {...codex.question} onClose={codex.dropQuestion} />}
+          </Row>
+        </div>
+      )}
       {adding && (
         <div class="card">
           <Row
