@@ -24,7 +24,14 @@ export function App() {
   const clients = useClients(updating.update?.stage === "installing");
   const accounts = useAccounts(clients.codex);
   const client = clients[place === "accounts" || place === "proxy" ? "codex" : place];
-  const closing = useClosing(Object.values(clients).map(longWorkOf).find(Boolean), () => frame.act("close"));
+  const updateWork = updating.update?.stage === "installing" ? "正在更新澄屿Ai-Helmwise" : undefined;
+  const longWork = updateWork ?? Object.values(clients).map(longWorkOf).find(Boolean);
+  const closing = useClosing(longWork, () => frame.act("close"));
+  // The update ends the program at once, so it waits for all other work.
+  const busyClient = Object.values(clients).find(({ task }) => task.busy);
+  const updateWaitsFor = busyClient
+    ? longWorkOf(busyClient) || `正在处理 ${busyClient.name}`
+    : accounts.task.busy && "正在处理官方账号";
 
   function go(target: Place) {
     client.dropQuestion();
@@ -69,7 +76,11 @@ export function App() {
       {closing.question ? (
         <Confirmation {...closing.question} />
       ) : (
-        <UpdateBanner {...updating} blocked={[accounts, ...Object.values(clients)].some(({ task }) => task.busy)} />
+        <UpdateBanner
+          {...updating}
+          waitsFor={updateWaitsFor}
+          onExpand={frame.size === "compact" ? () => onWindowAction("regular") : undefined}
+        />
       )}
       {frame.size === "compact" ? (
         <CompactView

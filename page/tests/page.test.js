@@ -62,6 +62,19 @@ const signCodexIn = (profile, name) =>
 
 const timesCalled = (user, command) => user.calls.filter((name) => name === command).length;
 
+/** By the title bar's button or by Alt+F4, which the shell leaves to the page while work runs. */
+async function asksBeforeClosing(user, work) {
+  const actions = [];
+  user.answers.window_control = ({ action }) => void actions.push(action);
+  await user.click("关闭");
+  await user.click("取消");
+  await user.page.evaluate(() => transport.dispatchEvent(new MessageEvent("message", { data: { closing: true } })));
+  await user.page.getByRole("alertdialog", { name: work }).waitFor();
+  assert.ok(!actions.includes("close"));
+  await user.click("仍然关闭");
+  await eventually(() => actions.includes("close"));
+}
+
 describe("the page", () => {
   before(async () => (browser = await launchBrowser()));
   after(() => browser.close());
@@ -525,6 +538,7 @@ describe("the page", () => {
     async run(user) {
       await user.click("一键安装");
       await user.page.getByRole("button", { name: "立即更新", disabled: true }).waitFor();
+      await user.page.getByRole("complementary").getByText("正在安装 Codex，完成后才能更新").waitFor();
       const reachesBrowser = (type, init) =>
         user.page.evaluate(
           ([type, init]) =>
@@ -535,20 +549,11 @@ describe("the page", () => {
       assert.ok(!(await reachesBrowser("keydown", { key: "F5" })));
       assert.ok(!(await reachesBrowser("keydown", { code: "KeyR", ctrlKey: true })));
       assert.ok(await reachesBrowser("keydown", { code: "KeyV", ctrlKey: true }));
-
-      const actions = [];
-      user.answers.window_control = ({ action }) => void actions.push(action);
-      await user.click("关闭");
-      await user.click("取消");
-      await user.page.evaluate(() => transport.dispatchEvent(new MessageEvent("message", { data: { closing: true } })));
-      await user.page.getByRole("alertdialog", { name: "正在安装 Codex" }).waitFor();
-      assert.deepEqual(actions, []);
-      await user.click("仍然关闭");
-      await eventually(() => actions.includes("close"));
+      await asksBeforeClosing(user, "正在安装 Codex");
     },
   });
 
-  flow("starts no install while the program's update is under way", {
+  flow("starts no install and closes only when asked while the program's update is under way", {
     prepare({ answers }) {
       answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: null });
       answers["plugin:updater|download_and_install"] = () => new Promise(() => {});
@@ -559,6 +564,7 @@ describe("the page", () => {
       await installIsBlocked();
       await user.click("切换到精简窗口");
       await installIsBlocked();
+      await asksBeforeClosing(user, "正在更新");
     },
   });
 
@@ -569,7 +575,12 @@ describe("the page", () => {
       answers["plugin:process|restart"] = () => null;
     },
     async run(user) {
+      const notes = user.page.getByRole("complementary").getByRole("status");
       await user.page.getByText("<b>第一行</b>").waitFor();
+      await user.click("切换到精简窗口");
+      await user.click("查看全文");
+      await user.page.waitForFunction(() => innerWidth === 860);
+      assert.ok(await notes.evaluate((text) => text.scrollHeight <= text.clientHeight), "the notes are cut off");
       await user.click("立即更新");
       await user.page.getByText("签名无效").waitFor();
       assert.equal(timesCalled(user, "plugin:process|restart"), 0);

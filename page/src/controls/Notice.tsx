@@ -1,3 +1,4 @@
+import type { RefObject } from "preact";
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import type { Outcome, Task } from "../state/task";
 import { Button, IconButton } from "./Button";
@@ -15,14 +16,7 @@ export function Notice({ failed, message, onDismiss, onExpand }: Props) {
   const [copied, setCopied] = useState(false);
   useEffect(() => setCopied(false), [message]);
 
-  const [cutOff, setCutOff] = useState(false);
-  useLayoutEffect(() => {
-    const paragraph = text.current!;
-    const measure = () => setCutOff(paragraph.scrollHeight > paragraph.clientHeight);
-    const observer = new ResizeObserver(measure);
-    observer.observe(paragraph);
-    return () => observer.disconnect();
-  }, [message]);
+  const cutOff = useCutOff(text, [message]);
 
   // Not every web view gives a page of our scheme `navigator.clipboard`. Should this fail too, the text is selected.
   function copy() {
@@ -51,4 +45,17 @@ export function Notice({ failed, message, onDismiss, onExpand }: Props) {
 
 export function TaskNotice({ task, onExpand }: { task: Pick<Task, "outcome" | "dismiss">; onExpand?: () => void }) {
   return task.outcome ? <Notice {...task.outcome} onDismiss={task.dismiss} onExpand={onExpand} /> : null;
+}
+
+/** Whether the element is too small for its content, which changes with `inputs`. */
+export function useCutOff(element: RefObject<HTMLElement>, inputs: unknown[]) {
+  const [cutOff, setCutOff] = useState(false);
+  useLayoutEffect(() => {
+    const box = element.current!;
+    const measure = () => setCutOff(box.scrollHeight > box.clientHeight);
+    const observer = new ResizeObserver(measure);
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, inputs);
+  return cutOff;
 }

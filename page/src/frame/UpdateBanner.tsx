@@ -1,10 +1,18 @@
+import { useRef } from "preact/hooks";
+import type { UpdateOffer } from "../commands";
 import { Button } from "../controls/Button";
-import { Notice } from "../controls/Notice";
+import { Notice, useCutOff } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
 import type { Updating } from "../state/update";
 
-/** The update ends the program at once, so it is `blocked` while a client is being worked on. */
-export function UpdateBanner({ update, install, dismiss, blocked }: Updating & { blocked: boolean }) {
+interface Props extends Updating {
+  /** The work that the update, which ends the program at once, has to wait for. */
+  waitsFor?: string;
+  /** Makes room for notes that do not fit. */
+  onExpand?: () => void;
+}
+
+export function UpdateBanner({ update, install, dismiss, waitsFor, onExpand }: Props) {
   if (!update) return null;
 
   const { version, notes } = update.offer;
@@ -17,23 +25,40 @@ export function UpdateBanner({ update, install, dismiss, blocked }: Updating & {
     );
   }
 
+  // An old failure gives way to the reason why the update cannot be tried again yet.
   const failed = update.stage === "failed";
   return (
     <aside class="banner">
-      {failed ? (
+      {failed && !waitsFor ? (
         <Notice failed message={update.message} />
       ) : (
-        <p role="status">
-          <b>发现新版本 {version}</b>
-          {notes}
-        </p>
+        <Offer version={version} notes={notes} waitsFor={waitsFor} onExpand={onExpand} />
       )}
       <Button look="quiet" onClick={dismiss}>
         稍后
       </Button>
-      <Button look="primary" blocked={blocked} onClick={install}>
+      <Button look="primary" blocked={waitsFor} onClick={install}>
         {failed ? "重试" : "立即更新"}
       </Button>
     </aside>
+  );
+}
+
+function Offer({ version, notes, waitsFor, onExpand }: UpdateOffer & Pick<Props, "waitsFor" | "onExpand">) {
+  const text = useRef<HTMLParagraphElement>(null);
+  const cutOff = useCutOff(text, [notes, waitsFor]);
+  return (
+    <>
+      <p ref={text} class={waitsFor && "waiting"} role="status" tabIndex={0}>
+        <b>发现新版本 {version}</b>
+        {waitsFor && <span class="reason">{`${waitsFor}，完成后才能更新。\n`}</span>}
+        {notes}
+      </p>
+      {cutOff && onExpand && !waitsFor && (
+        <Button look="quiet" onClick={onExpand}>
+          查看全文
+        </Button>
+      )}
+    </>
   );
 }
