@@ -148,7 +148,10 @@ Result<> start_client(AppState& state, ClientKind kind, bool restart, Duration w
     const auto plan = TRY(plan_launch(kind, TRY(find_target(kind, adapter->locate_client()))));
     if (restart)
         TRY(kill_processes_by_name(plan.process_names));
-    return start_and_watch(kind, plan, api_key, watch);
+    TRY(start_and_watch(kind, plan, api_key, watch));
+    if (kind == ClientKind::codex)
+        prove_started_copy(plan.program);
+    return {};
 }
 
 IoResult<> start_explorer(std::vector<std::string> arguments) {

@@ -66,8 +66,10 @@ bool is_idle(const Path& root, RunningCodex running) {
 void undo_activation(const Path& root, RunningCodex running) {
     for (const auto& marker : entries_in(root, unproven_prefix)) {
         const auto swap = interrupted_swap(root, marker, unproven_prefix, running);
-        // Stopping the copy of a first install would leave nothing to launch.
-        if (!is_idle(root, platform::path_exists(swap.backup) ? running : RunningCodex::spare) || !swap.swap_out())
+        // A first install's copy has nothing to give way to, and may have been reported and started already.
+        if (!platform::path_exists(swap.backup))
+            continue;
+        if (!is_idle(root, running) || !swap.swap_out())
             return;
     }
     // Only the backup of a stage is sure to be whole. Any other is what a finished install failed to remove.
@@ -95,6 +97,17 @@ std::vector<Path> managed_leftovers(const Path& root) {
     auto leftovers = entries_in(root.parent_path(), stage_prefix);
     std::ranges::copy(entries_in(root.parent_path(), backup_prefix), std::back_inserter(leftovers));
     return leftovers;
+}
+
+void prove_started_copy(const Path& launcher) {
+    const auto root = managed_codex_root();
+    if (!root || !is_inside(launcher, *root))
+        return;
+    recover_unless_locked(*root, [&] {
+        for (const auto& marker : entries_in(*root, unproven_prefix))
+            if (!platform::path_exists(interrupted_swap(*root, marker, unproven_prefix, RunningCodex::spare).backup))
+                std::ignore = platform::remove_file(marker);
+    });
 }
 
 void recover_interrupted_activation(RunningCodex running) {

@@ -21,7 +21,11 @@ std::vector<Path> managed_leftovers(const Path& root);
 enum class RunningCodex { spare, stop };
 
 /// After an install that died: takes out a copy that it had not proven, puts back the one it had moved aside and
-/// removes what it had unpacked. A copy that is spared stays for a later call.
+/// removes what it had unpacked. A copy that is spared stays for a later call, and so does one that has no older
+/// copy to give way to.
 void recover_interrupted_activation(RunningCodex running = RunningCodex::spare);
+
+/// After a launch of that executable has seen it start: a copy that stayed for want of an older one is proven.
+void prove_started_copy(const Path& launcher);
 
 } // namespace helmwise

@@ -51,16 +51,21 @@ TEST_F(Clients, AnUnprovenCodexGivesWayToTheProvenOneButOnlyALaunchStopsIt) {
     EXPECT_THAT(names_in(managed.parent_path()), ElementsAre("Codex"));
 }
 
-TEST_F(Clients, AnUnprovenFirstCodexStaysForAsLongAsItRuns) {
+TEST_F(Clients, AnUnprovenFirstCodexStaysAndALaunchProvesIt) {
     const auto managed = put_managed_codex();
-    put_file(managed / ".Codex-unproven-1-1", "");
+    const auto marker = managed / ".Codex-unproven-1-1";
+    put_file(marker, "");
+    const auto installed = [&] { return must(runtime.call("detect_clients")).array()->at(0)["installed"]; };
     auto codex = StandIn(managed / "Codex.exe").always({hangs()});
     codex.launch();
+    EXPECT_EQ(installed(), true);
+    must(call("stop_client", "codex"));
+    EXPECT_EQ(installed(), true);
+
     must(call("launch_client", "codex"));
     codex.wait_for_starts(2);
-
-    must(call("stop_client", "codex"));
-    EXPECT_EQ(must(runtime.call("detect_clients")).array()->at(0)["installed"], false);
+    EXPECT_FALSE(platform::path_exists(marker));
+    EXPECT_EQ(installed(), true);
 }
 
 TEST_F(Clients, AManifestMustNameTheClientsOwnLauncher) {
