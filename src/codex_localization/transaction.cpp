@@ -12,10 +12,18 @@ Result<> write_journal(const Path& path, const LocalizationJournal& journal) {
     return write_file_with_backup(path, to_json(journal).compact());
 }
 
-/// A repeated run on an unchanged Codex must not take the patched launcher for the original.
+/// Of a run on that Codex that failed and could not be undone, or that was cut short.
+bool was_left_open_on(const LocalizationJournal& journal, const CodexInstall& install, const RealCodexEntry& entry) {
+    return journal.schema == 1 && !journal.committed && journal.codex_version == install.version &&
+           journal.source_kind == id_of(install.kind) && journal.source_path == entry.folder;
+}
+
+/// Neither a repeated run on an unchanged Codex nor one after a run that was left open may take the patched launcher
+/// for the original.
 std::string original_sha256(const Path& path, const CodexInstall& install, const RealCodexEntry& entry) {
     const auto previous = read_localization_journal(path);
-    if (!previous || !journal_matches_source(*previous, install.version, entry))
+    if (!previous ||
+        !(journal_matches_source(*previous, install.version, entry) || was_left_open_on(*previous, install, entry)))
         return entry.sha256;
     return previous->original_sha256.value_or(entry.sha256);
 }

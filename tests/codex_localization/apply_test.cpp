@@ -2,6 +2,7 @@
 #include "codex_localization/activity.h"
 #include "codex_localization/apply.h"
 #include "codex_localization/commands.h"
+#include "codex_localization/journal.h"
 #include "codex_localization/tool_fixture.h"
 #include "kit/calls.h"
 #include "kit/outbox.h"
@@ -127,6 +128,22 @@ TEST_F(Localization, AFailedRunIsUndone) {
     EXPECT_FALSE(platform::path_exists(journal_file()));
     EXPECT_THAT(shortcut_scripts(), ElementsAre(HasSubstr("Remove-Item")));
     EXPECT_EQ(queued_events().back()["diagnostic"]["rollback"], Json("succeeded"));
+}
+
+TEST_F(Localization, ARetryAfterARunThatCouldNotBeUndoneSucceeds) {
+    put_powershell();
+    put_codex();
+    put_tool();
+    const auto launcher = local_app_data / "Programs" / "Codex" / "Codex.exe";
+    const auto as_installed = sha256_hex(content_of(launcher));
+    tool.once_when(installing, {step::writes(launcher, "patched"), step::exits(2)})
+        .once_when("uninstall", {step::exits(1)})
+        .always({step::prints(patched_report)});
+    EXPECT_THAT(error_of(apply("install")), HasSubstr("已保留事务记录"));
+
+    EXPECT_EQ(must(apply("install"))["localized"], Json(true));
+    EXPECT_EQ(must(read_localization_journal()).original_sha256, as_installed);
+    EXPECT_THAT(modes(), ElementsAre("install", "uninstall", "install", "status"));
 }
 
 TEST_F(Localization, ARunThatChangedNothingLeavesAWorkingCopyItsShortcuts) {
