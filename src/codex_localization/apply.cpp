@@ -85,11 +85,14 @@ std::unexpected<std::string> roll_back(const ToolRun& run, std::string_view deta
 std::string how_to_start(const std::optional<std::string>& shortcut_error) {
     if (registered_localization_state() == LocalizedState::current)
         return "汉化已生效。请用开始菜单里的「ChatGPT 汉化版」图标，或本页的「打开 Codex」按钮启动中文版；开始菜单里另一个「ChatGPT」是英文的官方版（它负责自动更新，请不要卸载）。";
-    if (in_place_localization_current())
+    if (in_place_localization_current() || !localized_copy_note_exists())
         return "汉化已生效。直接从开始菜单或桌面图标打开 Codex 就是简体中文。";
-    if (shortcut_error)
+    if (shortcut_error) {
+        constexpr std::string_view full_stop = "。";
+        const std::string_view cause = *shortcut_error;
         return fmt::format("汉化已生效，但快捷方式创建失败：{}。请用本页的「打开 Codex」按钮启动中文版。",
-                           *shortcut_error);
+                           cause.ends_with(full_stop) ? cause.substr(0, cause.size() - full_stop.size()) : cause);
+    }
     return "汉化已生效。请用桌面上的「Codex 简体中文版」图标，或本页的「打开 Codex」按钮启动中文版；从开始菜单直接打开的是英文版。";
 }
 

@@ -39,8 +39,9 @@ Result<std::string> creating_script() {
 } // namespace
 
 Result<> sync_localized_codex_shortcut(bool create) {
-    const bool needed =
-        create && !in_place_localization_current() && registered_localization_state() == LocalizedState::none;
+    // Without a copy the tool has patched Codex where it lies.
+    const bool needed = create && localized_copy_note_exists() && !in_place_localization_current() &&
+                        registered_localization_state() == LocalizedState::none;
     const auto script = needed ? TRY(creating_script()) : removing_script();
     const auto command =
         powershell_task(fmt::format("{}; $ErrorActionPreference='Stop'; {}", powershell_utf8_output, script));

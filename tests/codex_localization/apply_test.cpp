@@ -212,12 +212,18 @@ TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
     const auto shortcut_maker = put_powershell();
     put_codex();
     put_tool();
-    tool.when(installing, {makes_copy()}).always({step::prints(patched_report)});
-    powershell.when("CreateShortcut", {step::complains("只读\r\n"), step::exits(1)});
+    tool.always({step::prints(patched_report)});
+    powershell.when("CreateShortcut", {step::complains("只读。\r\n"), step::exits(1)});
     const auto detail = [&] { return *must(apply("install"))["detail"].text(); };
 
-    EXPECT_THAT(detail(), StartsWith("汉化已生效，但快捷方式创建失败：更新 Codex 汉化快捷方式失败：只读。"));
-    EXPECT_THAT(progress, testing::Contains("applying 98 更新 Codex 汉化快捷方式失败：只读"));
+    // Patched where it lies, and without a marker of that: there is no copy to make a shortcut to.
+    EXPECT_THAT(detail(), StartsWith("汉化已生效。直接从开始菜单"));
+    EXPECT_THAT(progress, Not(testing::Contains(StartsWith("applying 98"))));
+    EXPECT_THAT(shortcut_scripts(), ElementsAre(HasSubstr("Remove-Item")));
+
+    tool.forget_rules().when(installing, {makes_copy()}).always({step::prints(patched_report)});
+    EXPECT_THAT(detail(), StartsWith("汉化已生效，但快捷方式创建失败：更新 Codex 汉化快捷方式失败：只读。请用"));
+    EXPECT_THAT(progress, testing::Contains("applying 98 更新 Codex 汉化快捷方式失败：只读。"));
     put_in_place_marker(put_managed_codex());
     EXPECT_THAT(detail(), StartsWith("汉化已生效。直接从开始菜单"));
     EXPECT_THAT(shortcut_scripts().back(), HasSubstr("Remove-Item"));
