@@ -1,6 +1,7 @@
 #include "claude_update/executable.h"
 #include "client_discovery/executables.h"
 #include "client_runtime/clients.h"
+#include "storage/folder_swap.h"
 
 namespace helmwise::test {
 namespace {
@@ -41,6 +42,7 @@ TEST_F(Clients, AnUnprovenCodexGivesWayToTheProvenOneButOnlyALaunchStopsIt) {
     };
     const auto detected = [&] { return must(runtime.call("detect_clients")).array()->at(0)["executablePath"]; };
     interrupt_an_update();
+    StandIn(root / "ChatGPT.exe").always({hangs()}).launch();
     EXPECT_EQ(detected(), to_text(managed / "Codex.exe"));
 
     interrupt_an_update();
@@ -124,6 +126,17 @@ TEST_F(Clients, UninstallingCodexTakesOurLeftoversButNoFolderOfTheUsers) {
     must(platform::remove_file(folder / "notes.txt"));
     must(call("uninstall_client", "codex"));
     EXPECT_THAT(names_in(folder.parent_path()), IsEmpty());
+}
+
+TEST_F(Clients, UninstallingCodexWaitsForAnInstallToEnd) {
+    const auto managed = put_managed_codex();
+    std::optional install(must(lock_installation(managed)));
+    const auto uninstall = runtime.start("uninstall_client", client("codex"));
+    powershell.wait_for_starts();
+    EXPECT_FALSE(wait_until([&] { return !platform::is_folder(managed); }, 1s, 20ms));
+    install.reset();
+    must(uninstall.answer());
+    EXPECT_FALSE(platform::is_folder(managed));
 }
 
 TEST_F(Clients, ClaudeCodeIsUninstalledAndTheOthersAreNot) {

@@ -178,6 +178,7 @@ TEST_F(Localization, AnInstallThatFailsItsCheckIsRolledBackWithItsShortcuts) {
     must(platform::remove_file(shortcut_maker));
     tool.always({step::complains("坏了"), step::exits(1)});
     EXPECT_EQ(error_of(apply("install")), "汉化后置校验未通过（汉化状态检查失败：坏了）；回滚失败：坏了");
+    EXPECT_TRUE(platform::path_exists(journal_file()));
 }
 
 TEST_F(Localization, ARunThatLacksRightsIsRepeatedElevated) {

@@ -63,7 +63,9 @@ TEST_F(Updates, ABrokenFeedIsAnError) {
         {{.body = "<html>"}, "更新信息格式无效"},
         {{.body = R"({"version":"9.0.0","platforms":{}})"}, "windows-x86_64"},
         {{.body = replace_all(Release().feed(), "signature", "other")}, "signature"},
-        {{.body = Release{"9.x"}.feed()}, "版本号无效"},
+        {{.body = Release{"9.x.0"}.feed()}, "版本号无效"},
+        {{.body = Release{"9.0"}.feed()}, "版本号无效"},
+        {{.body = Release{"9.0.0.1"}.feed()}, "版本号无效"},
         {{.body = Release{.url = "http://files.example/setup.exe"}.feed()}, "必须使用 HTTPS"},
         {{.status = 302, .headers = {{"Location", "http://" + server.address()}}}, ""},
     };
