@@ -34,10 +34,12 @@ FolderSwap managed_swap(const Path& root, std::string_view suffix) {
             .backup = entry_named(root.parent_path(), backup_prefix, suffix)};
 }
 
-/// A mere look tries once, because the window may be waiting and the next look tries again.
+/// A mere look tries once, because the window may be waiting and the next look tries again. A copy that has just
+/// been stopped gets the time that an install gives it to let go of its folder, which on a busy machine is more.
 FolderSwap interrupted_swap(const Path& root, const Path& entry, std::string_view prefix, RunningCodex running) {
     auto swap = managed_swap(root, suffix_of(entry, prefix));
-    swap.patience = running == RunningCodex::stop ? 3s : 0s;
+    if (running == RunningCodex::spare)
+        swap.patience = 0s;
     return swap;
 }
 
