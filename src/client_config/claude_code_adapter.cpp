@@ -71,6 +71,15 @@ Json with_our_values_recognised(Json settings, const std::optional<ServiceDevovu
     return settings;
 }
 
+/// Without the list, what was set aside shows that we have written here, and so does the last connection's address
+/// beside a key that has been renewed since.
+bool may_hold_unrecognised_values(const Json& env, const std::optional<ServiceDevovurion>& last) {
+    return !env.find(managed_variable) && ((last && env[base_url_variable] == gateway_root(last->api_base)) ||
+                                           std::ranges::any_of(*env.object(), [](const Json::Member& variable) {
+                                               return variable.first.starts_with(saved_prefix);
+                                           }));
+}
+
 Result<Json> env_of(const Json& settings) {
     if (!settings.object() || !(settings["env"].is_null() || settings["env"].object()))
         return fail("它的内容和其中的 env 都应当是 JSON 对象");
@@ -178,11 +187,9 @@ public:
         if (address_stays(env))
             change.actions.emplace_back(
                 "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除这两项。");
-        else if (!env.find(managed_variable) && std::ranges::any_of(*env.object(), [](const Json::Member& variable) {
-                     return variable.first.starts_with(saved_prefix);
-                 }))
+        else if (may_hold_unrecognised_values(env, last))
             change.actions.emplace_back(
-                "settings.json 里的 ZARV_MANAGED 已被删除，网关地址和 Key 又对不上最近保存的连接，无法确认哪些是本程序写入的，所以网关配置都保留了，没有做任何改动，Claude Code 可能仍在使用网关。如不需要，请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置，并把 ZARV_SAVED_ 开头的项改回原名。");
+                "settings.json 里的 ZARV_MANAGED 已被删除，网关地址和 Key 又对不上最近保存的连接，无法确认哪些是本程序写入的，所以网关配置都保留了，没有做任何改动，Claude Code 可能仍在使用网关。如不需要，请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置，并把 ZARV_SAVED_ 开头的项（如有）改回原名。");
         return change;
     }
 

@@ -126,6 +126,17 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
                 }),
                 HasSubstr("都保留了"));
     EXPECT_EQ(json_in(claude_settings)["env"]["ZARV_SAVED_ANTHROPIC_BASE_URL"], "https://own.example");
+
+    // Nothing was set aside, and the key has been renewed since: only the address is left to tell.
+    put_file(claude_settings, "{}");
+    must(commands.call("restore_saved_connection", client("claude-code")));
+    auto settings = json_in(claude_settings);
+    settings.find("env")->erase("ZARV_MANAGED");
+    put_file(claude_settings, settings.compact());
+    must(connect("workbuddy", connection_to("https://gw.example/v1", "sk-renewed")));
+    EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                HasSubstr("都保留了"));
+    EXPECT_EQ(json_in(claude_settings), settings);
 }
 
 TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
