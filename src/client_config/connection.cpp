@@ -37,11 +37,15 @@ Result<std::string> gateway_key(std::string_view text) {
     const auto key = trim(text);
     if (has_control_character(key) || count_characters(key) != key.size())
         return fail("调用 Key 只能包含英文字母、数字和半角符号，不能有换行等控制字符。请重新复制，只粘贴 Key 本身。");
-    if (const auto words = split_at_white_space(key); words.size() > 1) {
-        if (is_one_of(to_ascii_lower(strip_end(words[0], ":")), {"authorization", "bearer", "basic"}))
-            return fail("调用 Key 只需粘贴 Key 本身，不要带 Authorization: 或 Bearer 等前缀。");
+    // As copied from a request, whose header may have lost its spaces.
+    const auto words = split_at_white_space(key);
+    const auto first = words.empty() ? std::string_view() : words[0];
+    const auto scheme = first.substr(0, first.find(':'));
+    if ((words.size() > 1 || scheme != first) &&
+        is_one_of(to_ascii_lower(scheme), {"authorization", "bearer", "basic"}))
+        return fail("调用 Key 只需粘贴 Key 本身，不要带 Authorization: 或 Bearer 等前缀。");
+    if (words.size() > 1)
         return fail("调用 Key 中间不能有空格或换行。请重新复制，只粘贴 Key 本身。");
-    }
     return plain_text(key, "调用 Key ");
 }
 

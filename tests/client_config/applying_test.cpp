@@ -69,6 +69,8 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiKey", "sk-secret def", "调用 Key 中间不能有空格"},
         {"apiKey", "Bearer sk-secret", "不要带 Authorization: 或 Bearer"},
         {"apiKey", "Authorization: Bearer sk-secret", "不要带 Authorization: 或 Bearer"},
+        {"apiKey", "authorization:Bearer sk-secret", "不要带 Authorization: 或 Bearer"},
+        {"apiKey", "Authorization:sk-secret", "不要带 Authorization: 或 Bearer"},
         {"model", "other", "模型列表"},
         {"models", Json::Array{"large", ""}, "不能为空"},
     };
