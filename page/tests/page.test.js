@@ -571,18 +571,24 @@ describe("the page", () => {
   flow("offers an update with its notes as text, and restarts only once it is installed", {
     prepare({ answers }) {
       answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: markup });
-      answers["plugin:updater|download_and_install"] = () => Promise.reject(new Error("签名无效"));
+      answers["plugin:updater|download_and_install"] = () =>
+        Promise.reject(new Error(`签名无效。${"很长的消息".repeat(20)}`));
       answers["plugin:process|restart"] = () => null;
     },
     async run(user) {
-      const notes = user.page.getByRole("complementary").getByRole("status");
+      const banner = user.page.getByRole("complementary");
+      async function readInFull(text) {
+        await user.click("切换到精简窗口");
+        await user.click("查看全文");
+        await user.page.waitForFunction(() => innerWidth === 860);
+        assert.ok(await text.evaluate((one) => one.scrollHeight <= one.clientHeight), "the text is cut off");
+      }
+
       await user.page.getByText("<b>第一行</b>").waitFor();
-      await user.click("切换到精简窗口");
-      await user.click("查看全文");
-      await user.page.waitForFunction(() => innerWidth === 860);
-      assert.ok(await notes.evaluate((text) => text.scrollHeight <= text.clientHeight), "the notes are cut off");
+      await readInFull(banner.getByRole("status"));
       await user.click("立即更新");
       await user.page.getByText("签名无效").waitFor();
+      await readInFull(banner.getByRole("alert").locator("p"));
       assert.equal(timesCalled(user, "plugin:process|restart"), 0);
       user.answers["plugin:updater|download_and_install"] = () => null;
       await user.click("重试");

@@ -8,7 +8,7 @@ import type { Updating } from "../state/update";
 interface Props extends Updating {
   /** The work that the update, which ends the program at once, has to wait for. */
   waitsFor?: string;
-  /** Makes room for notes that do not fit. */
+  /** Makes room for notes, or a failure, that do not fit. */
   onExpand?: () => void;
 }
 
@@ -30,7 +30,7 @@ export function UpdateBanner({ update, install, dismiss, waitsFor, onExpand }: P
   return (
     <aside class="banner">
       {failed && !waitsFor ? (
-        <Notice failed message={update.message} />
+        <Notice failed message={update.message} onExpand={onExpand} />
       ) : (
         <Offer version={version} notes={notes} waitsFor={waitsFor} onExpand={onExpand} />
       )}
