@@ -492,6 +492,7 @@ describe("the page", () => {
 
         await user.page.getByRole("region", { name: "Codex 正在运行" }).getByRole("button", { name: "停止" }).click();
         await user.click("全部停止");
+        await user.page.getByText("请先完全退出 Codex").waitFor({ state: "detached" });
         await user.click("添加账号");
         await eventually(() => profile.startsOf("xdg-open").length);
       } finally {

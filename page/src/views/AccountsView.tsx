@@ -18,6 +18,12 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
   // The user may have signed in or out in Codex itself.
   useEffect(() => void list.reload(), []);
 
+  // Stopping Codex answers the refusal to add a sign-in while it runs.
+  function stopCodex() {
+    task.dismiss();
+    return codex.stop();
+  }
+
   function accountRow({ accountId, email, planType, active }: Account) {
     const inUse = active && !codex.status.value?.configured;
     return (
@@ -65,7 +71,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
             text="切换账号之前，需要先完全退出 Codex（含托盘）。"
             progress={codex.task.busy?.name === "stop" ? codex.task.busy : undefined}
             buttons={
-              <Button blocked={blocked} onClick={codex.stop}>
+              <Button blocked={blocked} onClick={stopCodex}>
                 停止
               </Button>
             }
