@@ -1,4 +1,4 @@
-// Plays a Windows tool or a client in the tests: it notes how it was started and follows the script for its name.
+// Plays a Windows tool or a client in the tests: it notes how it was started and follows its script.
 #include "base/text.h"
 #include "kit/native.h"
 #include "kit/stand_in_script.h"
