@@ -10,18 +10,28 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "process/client_processes.h"
+#include "storage/folder_swap.h"
 #include "storage/temporary_path.h"
 #include "telemetry/operation.h"
 
 namespace helmwise {
 namespace {
 
+constexpr std::string_view package_prefix = "ZARV-Codex-";
+
 /// The version comes from the network: it must not lead out of the folder. Another instance may be downloading the
 /// same version.
 Path codex_package_file_path(std::string version) {
     std::ranges::replace_if(version, [](char c) { return c == '\\' || c == '/' || c == ':'; }, '_');
     return platform::temporary_folder() /
-           to_path(fmt::format("ZARV-Codex-{}-{}.msix", version, platform::current_process_id()));
+           to_path(fmt::format("{}{}-{}.msix", package_prefix, platform::current_process_id(), version));
+}
+
+/// An exit during a download leaves its package, which no later download of the same version replaces.
+void remove_packages_of_dead_processes() {
+    for (const auto& package : abandoned_folders(platform::temporary_folder(), package_prefix))
+        if (package.extension() == ".msix")
+            std::ignore = platform::remove_file(package);
 }
 
 Result<DownloadedPackage> fetch_package(const std::string& url, const CodexPackageFile& package,
@@ -53,6 +63,7 @@ Result<CodexInstallOutcome> install_latest(const InstallChannel& progress, const
     const auto status = TRY(check_codex_latest_version());
     const auto& version = status.latest_version.value();
 
+    remove_packages_of_dead_processes();
     const TemporaryPath file(codex_package_file_path(version));
     const CodexPackageFile package{file.path(), version, status.expected_sha256};
     const auto download = TRY(fetch_package(status.download_url, package, progress));

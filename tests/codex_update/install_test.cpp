@@ -73,6 +73,13 @@ struct CodexInstaller : Profile {
 TEST_F(CodexInstaller, StopsCodexAndRegistersThePackageWithWindows) {
     StandIn(tools / "taskkill.exe").always({step::acts_as_taskkill()});
     StandIn(home / "ChatGPT.exe").always({step::hangs()}).launch();
+    // What the downloads of a process that died and of one that runs have left.
+    StandIn other(tools / "other.exe");
+    other.always({step::hangs()});
+    const auto running = must(platform::Child::start({other.path()}));
+    const auto of_running = fmt::format("ZARV-Codex-{}-{}.msix", running.id(), latest_version);
+    put_file(temp / of_running, "");
+    put_file(temp / fmt::format("ZARV-Codex-4000000001-{}.msix", latest_version), "");
     publish("package");
     probe_finds();
     powershell
@@ -84,7 +91,7 @@ TEST_F(CodexInstaller, StopsCodexAndRegistersThePackageWithWindows) {
     EXPECT_EQ(must(install()), Json());
     EXPECT_FALSE(is_any_process_running({"ChatGPT.exe"}));
     EXPECT_EQ(content_of(home / "registered"), "package");
-    const auto own_package = fmt::format("ZARV-Codex-{}-{}.msix", latest_version, platform::current_process_id());
+    const auto own_package = fmt::format("ZARV-Codex-{}-{}.msix", platform::current_process_id(), latest_version);
     const auto registers_own_package = Contains(AllOf(HasSubstr(registration), HasSubstr(own_package)));
     EXPECT_THAT(powershell.starts(), Contains(Field(&Start::arguments, registers_own_package)));
     EXPECT_EQ(content_of(home / "kind meanwhile"), "portable");
@@ -97,7 +104,7 @@ TEST_F(CodexInstaller, StopsCodexAndRegistersThePackageWithWindows) {
     EXPECT_EQ(std::tie(last.percent, last.downloaded_bytes, last.total_bytes, last.install_path),
               std::tuple(100, 7U, 7U, folder));
     EXPECT_THAT(queued_outcomes(), ElementsAre("codex.install started", "codex.install succeeded appx"));
-    EXPECT_THAT(names_in(temp), IsEmpty());
+    EXPECT_THAT(names_in(temp), ElementsAre(of_running));
 }
 
 TEST_F(CodexInstaller, FallsBackToAManagedCopyWhenWindowsRefuses) {
