@@ -5,6 +5,12 @@
 #include "platform/single_instance.h"
 #include "platform/socket.h"
 
+#ifdef _WIN32
+#include "platform/windows/win32.h"
+
+#include <future>
+#endif
+
 namespace helmwise::test {
 namespace {
 
@@ -67,6 +73,30 @@ TEST_F(Platform, AnInstanceGuardHasOneHolderAndAsksOnlyItsWindowForward) {
     holder.reset();
     EXPECT_TRUE(must(InstanceGuard::take("guard", root)));
 }
+
+#ifdef _WIN32
+/// A program that has stopped answering must not take the next start down with it.
+TEST_F(Platform, AWindowThatHangsIsAskedForwardWithoutWaitingForIt) {
+    const HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::promise<void> hangs;
+    const std::jthread holder([&] {
+        const WNDCLASSW type{.lpfnWndProc = DefWindowProcW, .lpszClassName = main_window_class};
+        RegisterClassW(&type);
+        const HWND window = CreateWindowExW(0, main_window_class, L"holder", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                            200, 200, nullptr, nullptr, nullptr, nullptr);
+        ShowWindow(window, SW_MINIMIZE);
+        hangs.set_value();
+        WaitForSingleObject(answer, INFINITE);
+        DestroyWindow(window);
+    });
+    hangs.get_future().wait();
+    auto asked = std::async(std::launch::async, [&] { return present_window_of_holder("guard", root); });
+    EXPECT_EQ(asked.wait_for(5s), std::future_status::ready);
+    SetEvent(answer);
+    EXPECT_TRUE(asked.get());
+    CloseHandle(answer);
+}
+#endif
 
 TEST_F(Platform, AChildGetsItsArgumentsAndEnvironmentIntact) {
     const StandIn tool(tools / "tool.exe");

@@ -54,8 +54,8 @@ bool present_window_of_holder(std::string_view, const Path&) {
     EnumWindows(find_main_window, reinterpret_cast<LPARAM>(&window));
     if (!window)
         return false;
-    if (IsIconic(window))
-        ShowWindow(window, SW_RESTORE);
+    if (IsIconic(window)) // Without waiting: a window that has stopped answering would keep this start forever.
+        ShowWindowAsync(window, SW_RESTORE);
     SetForegroundWindow(window);
     return true;
 }
