@@ -8,6 +8,8 @@
 #ifdef _WIN32
 #include "platform/windows/win32.h"
 
+#include <sddl.h>
+
 #include <future>
 #endif
 
@@ -75,6 +77,31 @@ TEST_F(Platform, AnInstanceGuardHasOneHolderAndAsksOnlyItsWindowForward) {
 }
 
 #ifdef _WIN32
+/// A copy that runs elevated, as one that an installer started does, has a guard that the user's next start cannot
+/// open; that start must give way all the same.
+TEST_F(Platform, AGuardThatCannotBeOpenedIsHeld) {
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::string user(size, '\0');
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user.data(), size, &size));
+    CloseHandle(token);
+    wchar_t* sid = nullptr;
+    ASSERT_TRUE(ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+    const auto name = L"Local\\elevated-" + std::wstring(sid);
+    LocalFree(sid);
+
+    PSECURITY_DESCRIPTOR nobody = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &nobody, nullptr));
+    SECURITY_ATTRIBUTES attributes{.nLength = sizeof attributes, .lpSecurityDescriptor = nobody};
+    const HANDLE elevated = CreateMutexW(&attributes, FALSE, name.c_str());
+    LocalFree(nobody);
+    ASSERT_TRUE(elevated);
+    EXPECT_EQ(must(InstanceGuard::take("elevated", root)), std::nullopt);
+    CloseHandle(elevated);
+}
+
 /// A program that has stopped answering must not take the next start down with it.
 TEST_F(Platform, AWindowThatHangsIsAskedForwardWithoutWaitingForIt) {
     const HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -37,9 +37,12 @@ BOOL CALLBACK find_main_window(HWND window, LPARAM found) {
 IoResult<std::optional<InstanceGuard>> InstanceGuard::take(std::string_view name, const Path&) {
     const auto object_name = L"Local\\" + to_wide(name) + L"-" + TRY(user_sid());
     const HANDLE created = CreateMutexW(nullptr, FALSE, object_name.c_str());
-    const bool is_held = GetLastError() == ERROR_ALREADY_EXISTS;
+    const auto error = GetLastError();
+    // A copy that runs elevated, as one that an installer has started, holds one that this process may not open.
+    if (!created && error == ERROR_ACCESS_DENIED)
+        return std::nullopt;
     auto mutex = TRY(owned(created));
-    if (is_held)
+    if (error == ERROR_ALREADY_EXISTS)
         return std::nullopt;
     return InstanceGuard(std::move(mutex));
 }
