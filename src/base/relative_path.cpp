@@ -2,8 +2,6 @@
 
 #include "base/text.h"
 
-#include <utf8proc.h>
-
 namespace helmwise {
 namespace {
 
@@ -40,21 +38,7 @@ std::string RelativePath::text() const {
 }
 
 std::string RelativePath::folded_text() const {
-    const auto whole = text();
-    std::string folded;
-    for (std::string_view rest = whole; !rest.empty();) {
-        const auto character = first_character(rest);
-        rest.remove_prefix(character.bytes.size());
-        // The file system's table has one entry per UTF-16 unit, so it leaves the other planes alone.
-        if (character.value > 0xFFFF) {
-            folded += character.bytes;
-            continue;
-        }
-        utf8proc_uint8_t bytes[4];
-        const auto upper = utf8proc_toupper(static_cast<utf8proc_int32_t>(character.value));
-        folded.append(bytes, bytes + utf8proc_encode_char(upper, bytes));
-    }
-    return folded;
+    return to_file_name_case(text());
 }
 
 Path RelativePath::below(Path folder) const {

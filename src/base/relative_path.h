@@ -24,8 +24,7 @@ public:
     std::string text() const;
     Path below(Path folder) const;
 
-    /// The text as Windows compares file names: each character of the Basic Multilingual Plane in its simple uppercase,
-    /// with no normalisation and no full folding ("ß" stays). Two paths that fold alike are one file there.
+    /// The text as Windows compares file names: two paths that fold alike are one file there.
     std::string folded_text() const;
 
     /// Case counts.

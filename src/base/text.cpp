@@ -173,6 +173,19 @@ std::string to_lower(std::string_view text) {
     return result;
 }
 
+std::string to_file_name_case(std::string_view text) {
+    std::string result;
+    for_each_character(text, [&](Character character) {
+        // The file system's table has one entry per UTF-16 unit, so it leaves the other planes alone.
+        if (character.value > 0xFFFF)
+            result += character.bytes;
+        else
+            append_character(result,
+                             static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(character.value))));
+    });
+    return result;
+}
+
 std::string to_ascii_lower(std::string_view text) {
     std::string result(text);
     std::ranges::transform(result, result.begin(), ascii_lower);

@@ -51,6 +51,9 @@ bool has_control_character(std::string_view text);
 std::string without_control_characters(std::string_view text);
 
 std::string to_lower(std::string_view text);
+/// As Windows compares file names: each character of the Basic Multilingual Plane in its simple uppercase, with no
+/// normalisation and no full folding ("ß" stays). Two names that come out alike are one file there.
+std::string to_file_name_case(std::string_view text);
 std::string to_ascii_lower(std::string_view text);
 bool equals_ignore_ascii_case(std::string_view a, std::string_view b);
 
