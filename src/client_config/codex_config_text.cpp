@@ -23,8 +23,13 @@ constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
 /// Codex drops the comments above whatever it removes or replaces, so those lines stand once more in our provider.
 constexpr std::string_view spare_mark = "# zarv-saved-spare: ";
 
+/// Also with a note that the user has added to the line.
+bool is_marker(const TomlStatement& statement, std::string_view marker) {
+    return statement.kind == comment && trim(statement.text).starts_with(marker);
+}
+
 bool is_marker(const TomlStatement& statement) {
-    return is_one_of(trim(statement.text), {start_marker, end_marker});
+    return is_marker(statement, start_marker) || is_marker(statement, end_marker);
 }
 
 bool selects_model(const TomlStatement& statement) {
@@ -169,16 +174,18 @@ std::string bring_back_saved(const Statements& statements) {
 }
 
 /// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
-/// block, which Codex would have written in place of ours. The block runs to the end when Codex has dropped its end.
+/// block, which Codex would have written in place of ours. The block runs to the end when Codex has dropped its end,
+/// and from the top when it has dropped its start: it takes the comment above our model for a part of that key.
 Statements take_out_ours(const Statements& statements, const Json& document) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
     const auto spares = statements_behind(spare_mark, statements);
+    const auto first_marker = std::ranges::find_if(statements, [](const auto& each) { return is_marker(each); });
     Statements kept;
-    bool in_our_block = false;
+    bool in_our_block = first_marker != statements.end() && is_marker(*first_marker, end_marker);
     for (const auto& statement : statements) {
         if (is_marker(statement))
-            in_our_block = trim(statement.text) == start_marker;
+            in_our_block = is_marker(statement, start_marker);
         else if (!is_spare(statement) && !defines_our_provider(statement) &&
                  !(selection_is_ours && selects_model(statement) &&
                    (in_our_block || statement.name[0] == "model_provider")))

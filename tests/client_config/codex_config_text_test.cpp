@@ -108,21 +108,32 @@ TEST(CodexConfigText, AProviderChosenMeanwhileStays) {
     EXPECT_EQ(must(without_codex_gateway(connected(theirs))), theirs);
 }
 
-TEST(CodexConfigText, AModelSetOutsideOurBlockIsTheUsers) {
+TEST(CodexConfigText, AModelIsOursInOurBlockAndTheUsersOutsideIt) {
     const auto applied = connected("model = \"o3\"\n[features]\nx = true\n");
     const auto after_block = applied.find(end_marker) + end_marker.size();
-    const std::string edits[] = {
-        "model = \"gpt-5.1\"\n" + applied.substr(after_block),
-        replace_all(applied.substr(0, after_block), "model = \"ours\"\n", "") + "model = \"gpt-5.1\"\n" +
-            applied.substr(after_block),
+    const auto block = applied.substr(0, after_block);
+    const auto rest = applied.substr(after_block);
+    const std::string start_marker = "# >>> ZARV ROUTE MANAGED START >>>\n";
+    const std::string ours = "model = \"ours\"\n";
+    const std::string theirs = "model = \"gpt-5.1\"\n# model = \"o3\"\n[features]\nx = true\n";
+    const std::string given_back = "model = \"o3\"\n[features]\nx = true\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {"model = \"gpt-5.1\"\n" + rest, theirs},
+        {replace_all(block, ours, "") + "model = \"gpt-5.1\"\n" + rest, theirs},
+        {replace_all(applied, start_marker, "# >>> ZARV ROUTE MANAGED START >>> (do not edit)\n"), given_back},
+        {replace_all(applied, start_marker, ""), given_back},
+        // Codex removes the comment above a key with it, and puts a new key last in the block.
+        {replace_all(replace_all(applied, start_marker + ours, ""), end_marker, "model = \"picked\"\n" + end_marker),
+         given_back},
+        {replace_all(applied, "model_provider = \"zarv_route\"\n", ""), given_back},
     };
-    for (const auto& config : edits) {
+    for (const auto& [config, cleared] : cases) {
         SCOPED_TRACE(config);
-        EXPECT_EQ(must(without_codex_gateway(config)), "model = \"gpt-5.1\"\n# model = \"o3\"\n[features]\nx = true\n");
-        EXPECT_THAT(connected(config), HasSubstr("# zarv-saved: model = \"gpt-5.1\"\n"));
+        EXPECT_EQ(must(without_codex_gateway(config)), cleared);
+        EXPECT_EQ(must(without_codex_gateway(connected(config))), cleared);
     }
-    EXPECT_EQ(must(without_codex_gateway("model_provider = \"zarv_route\"\n" + edits[0])),
-              must(without_codex_gateway(edits[0])));
+    EXPECT_THAT(connected(cases[0].first), HasSubstr("# zarv-saved: model = \"gpt-5.1\"\n"));
+    EXPECT_EQ(must(without_codex_gateway("model_provider = \"zarv_route\"\n" + cases[0].first)), theirs);
 }
 
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
