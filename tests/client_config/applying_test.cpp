@@ -174,10 +174,12 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
     put_file(home / ".codex" / "auth.json", R"({"OPENAI_API_KEY":"k"})");
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
 
-    put_file(codex_config, "cli_auth_credentials_store = \"keyring\"\n");
-    for (const Json arguments : {Json::Object{{"accountId", "a"}}, Json::Object{}})
-        EXPECT_THAT(error_of(commands.call("apply_official_codex_config", arguments)),
-                    HasSubstr("cli_auth_credentials_store = \"keyring\""));
+    for (const std::string store : {"keyring", "FILE", "files"}) {
+        const auto setting = fmt::format("cli_auth_credentials_store = \"{}\"", store);
+        put_file(codex_config, setting + "\n");
+        for (const Json arguments : {Json::Object{{"accountId", "a"}}, Json::Object{}})
+            EXPECT_THAT(error_of(commands.call("apply_official_codex_config", arguments)), HasSubstr(setting));
+    }
     EXPECT_EQ(content_of(home / ".codex" / "auth.json"), R"({"OPENAI_API_KEY":"k"})");
 }
 

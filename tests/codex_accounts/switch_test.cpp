@@ -161,6 +161,9 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
         {"cli_auth_credentials_store = ' Ephemeral'",
          "Codex 的 config.toml 里 cli_auth_credentials_store = \" Ephemeral\"，"},
         {"cli_auth_credentials_store = 'auto'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"auto\"，"},
+        {"cli_auth_credentials_store = 'FILE'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"FILE\"，"},
+        {"cli_auth_credentials_store = 'files'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"files\"，"},
+        {"cli_auth_credentials_store = 1", "Codex 的 config.toml 里 cli_auth_credentials_store = 1，"},
         {"model = ", "Codex config.toml 解析失败："},
         {"# \xFF", "读取 Codex 配置失败，"},
     };
