@@ -32,6 +32,22 @@ Result<std::string> gateway_address(std::string_view text) {
     return url->origin().append(path.empty() ? "/v1" : path);
 }
 
+/// A line of a shell or a .env file, or a request's header: `OPENAI_API_KEY=…`, `x-api-key: …`. Keys themselves may
+/// have ":" and "=" inside (`APIKey:APISecret`, the padding of base64), so only a name that says it holds a key or a
+/// token counts, or that of a variable in capitals before "=".
+bool starts_with_its_name(std::string_view key) {
+    const auto separator = key.find_first_of("=:");
+    if (separator == std::string_view::npos || strip_start(trim(key.substr(separator + 1)), "=").empty())
+        return false;
+    const auto name = to_ascii_lower(key.substr(0, separator));
+    const bool says_so =
+        std::ranges::any_of(std::initializer_list<std::string_view>{"_key", "-key", "_token", "-token"},
+                            [&](std::string_view end) { return name.ends_with(end); });
+    const bool is_variable = key[separator] == '=' && std::ranges::none_of(key.substr(0, separator),
+                                                                           [](char c) { return c >= 'a' && c <= 'z'; });
+    return says_so || is_variable;
+}
+
 /// The clients send it in a header.
 Result<std::string> gateway_key(std::string_view text) {
     const auto key = trim(text);
@@ -44,6 +60,11 @@ Result<std::string> gateway_key(std::string_view text) {
     if ((words.size() > 1 || scheme != first) &&
         is_one_of(to_ascii_lower(scheme), {"authorization", "bearer", "basic"}))
         return fail("调用 Key 只需粘贴 Key 本身，不要带 Authorization: 或 Bearer 等前缀。");
+    if (starts_with_its_name(key))
+        return fail("调用 Key 只需粘贴 Key 本身，不要带 OPENAI_API_KEY= 或 x-api-key: 等变量名或请求头名。");
+    // No kind of key has them, but a line of JSON or of a shell does.
+    if (key.find_first_of("\"'") != std::string_view::npos)
+        return fail("调用 Key 只需粘贴 Key 本身，不要带引号。");
     if (words.size() > 1)
         return fail("调用 Key 中间不能有空格或换行。请重新复制，只粘贴 Key 本身。");
     return plain_text(key, "调用 Key ");
@@ -66,7 +87,8 @@ Result<ServiceDevovurion> validate_connection(const ServiceDevovurion& connectio
 
 std::string gateway_root(std::string_view api_base) {
     constexpr std::string_view version = "/v1";
-    return std::string(api_base.ends_with(version) ? api_base.substr(0, api_base.size() - version.size()) : api_base);
+    const bool versioned = to_ascii_lower(api_base).ends_with(version);
+    return std::string(versioned ? api_base.substr(0, api_base.size() - version.size()) : api_base);
 }
 
 std::vector<std::string> models_with_default_first(const ServiceDevovurion& connection) {

@@ -8,7 +8,7 @@ namespace helmwise {
 /// and with "/v1" when it had no path. No message quotes the key.
 Result<ServiceDevovurion> validate_connection(const ServiceDevovurion& connection);
 
-/// The address without its "/v1", which the Claude clients add by themselves.
+/// The address without its "/v1", in whatever case, which the Claude clients add by themselves.
 std::string gateway_root(std::string_view api_base);
 
 /// For clients that take the first model for the default.

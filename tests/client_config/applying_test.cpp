@@ -71,6 +71,17 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiKey", "Authorization: Bearer sk-secret", "不要带 Authorization: 或 Bearer"},
         {"apiKey", "authorization:Bearer sk-secret", "不要带 Authorization: 或 Bearer"},
         {"apiKey", "Authorization:sk-secret", "不要带 Authorization: 或 Bearer"},
+        {"apiKey", "Basic c2stc2VjcmV0", "不要带 Authorization: 或 Bearer"},
+        {"apiKey", "x-api-key:sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "X-Api-Key: sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "OPENAI_API_KEY=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "ANTHROPIC_AUTH_TOKEN=\"sk-secret\"", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "access_token: sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "TOKEN=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "export OPENAI_API_KEY=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "\"sk-secret\"", "不要带引号"},
+        {"apiKey", "'sk-secret'", "不要带引号"},
+        {"apiKey", "sk-secret\",", "不要带引号"},
         {"model", "other", "模型列表"},
         {"models", Json::Array{"large", ""}, "不能为空"},
     };
@@ -82,6 +93,31 @@ TEST_F(Connections, BadInputPlansNothing) {
         EXPECT_FALSE(commands.call("apply_changes"));
     }
     EXPECT_THAT(content_of(own_data / "logs" / "client.log"), Not(HasSubstr("sk-secret")));
+}
+
+TEST_F(Connections, KeysOfEveryShapeThatCanWorkAreTaken) {
+    const std::string_view keys[] = {
+        "APIKey:APISecret", "4f1c2a:9e8d7b",
+        "QUJD+ZGVm/Z2hp==", "QUJDREVG=",
+        "AB_CD==",          "bce-v3/ALTAK-a1/b2c3",
+        "sk-proj.a_b-c",    "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln",
+        "api_key",          "id=abc",
+        "key:with:colons",  "APP_ID:APP_SECRET",
+    };
+    for (const auto key : keys) {
+        must(connect("codex", connection_to("https://gw.example/v1", key)));
+        EXPECT_EQ(key_variable(), key);
+    }
+}
+
+TEST_F(Connections, TheClaudeClientsGetTheAddressWithoutItsVersionInAnyCase) {
+    const auto status = must(
+        commands.call("apply_claude_desktop_config", Json::Object{{"input", connection_to("HTTPS://GW.EXAMPLE/V1")}}));
+    EXPECT_EQ(status["apiBase"], "https://gw.example/v1");
+    EXPECT_EQ(json_in(claude_library / "5a7f3c1e-9b24-4d68-a0e5-7c2b8f61d493.json")["inferenceGatewayBaseUrl"],
+              "https://gw.example");
+    must(commands.call("restore_saved_connection", client("claude-code")));
+    EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
 }
 
 TEST_F(Connections, AProjectConfiguresOnlyItsOwnClient) {
@@ -174,11 +210,15 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
     put_file(home / ".codex" / "auth.json", R"({"OPENAI_API_KEY":"k"})");
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
 
-    for (const std::string store : {"keyring", "FILE", "files"}) {
-        const auto setting = fmt::format("cli_auth_credentials_store = \"{}\"", store);
-        put_file(codex_config, setting + "\n");
+    const std::pair<std::string_view, std::string_view> refused[] = {
+        {"cli_auth_credentials_store = \"keyring\"", "cli_auth_credentials_store = \"keyring\""},
+        {"cli_auth_credentials_store = \"FILE\"", "cli_auth_credentials_store = \"FILE\""},
+        {"cli_auth_credentials_store = \"files\"", "cli_auth_credentials_store = \"files\""},
+    };
+    for (const auto& [setting, complaint] : refused) {
+        put_file(codex_config, setting);
         for (const Json arguments : {Json::Object{{"accountId", "a"}}, Json::Object{}})
-            EXPECT_THAT(error_of(commands.call("apply_official_codex_config", arguments)), HasSubstr(setting));
+            EXPECT_THAT(error_of(commands.call("apply_official_codex_config", arguments)), HasSubstr(complaint));
     }
     EXPECT_EQ(content_of(home / ".codex" / "auth.json"), R"({"OPENAI_API_KEY":"k"})");
 }
