@@ -214,6 +214,7 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
         {"cli_auth_credentials_store = \"keyring\"", "cli_auth_credentials_store = \"keyring\""},
         {"cli_auth_credentials_store = \"FILE\"", "cli_auth_credentials_store = \"FILE\""},
         {"cli_auth_credentials_store = \"files\"", "cli_auth_credentials_store = \"files\""},
+        {"forced_login_method = \" API \"", "API Key"},
     };
     for (const auto& [setting, complaint] : refused) {
         put_file(codex_config, setting);
