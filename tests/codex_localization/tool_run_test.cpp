@@ -70,6 +70,18 @@ TEST_F(ToolRuns, TheJournalRemembersTheLauncherBeforeTheFirstPatch) {
     put_file(source / "Codex.exe", "updated");
     must(run_localization_tool(job()));
     EXPECT_EQ(must(read_localization_journal()).original_sha256, sha256_hex("updated"));
+
+    // A run that was left open knew the launcher before it, but not the one of another version.
+    for (const auto& [version, original] : {std::pair{"1.2.3.0", "as installed"}, {"1.2.0.0", "updated again"}}) {
+        auto left_open = committed_journal(source);
+        left_open.set("committed", false);
+        left_open.set("codex_version", version);
+        left_open.set("original_sha256", sha256_hex("as installed"));
+        put_file(journal_file(), left_open.compact());
+        put_file(source / "Codex.exe", "updated again");
+        must(run_localization_tool(job()));
+        EXPECT_EQ(must(read_localization_journal()).original_sha256, sha256_hex(original)) << version;
+    }
 }
 
 TEST_F(ToolRuns, ARunThatChangedNothingPutsTheJournalBack) {
