@@ -210,7 +210,7 @@ TEST_F(Localization, TheToolIsPointedAtCodexAndElevatedOnlyForAUserWhoLacksTheRi
 }
 
 TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
-    const auto shortcut_maker = put_powershell();
+    put_powershell();
     put_codex();
     put_tool();
     tool.always({step::prints(patched_report)});
@@ -228,9 +228,11 @@ TEST_F(Localization, TheAnswerSaysHowToStartTheLocalizedCodex) {
     put_in_place_marker(put_managed_codex());
     EXPECT_THAT(detail(), StartsWith("汉化已生效。直接从开始菜单"));
     EXPECT_THAT(shortcut_scripts().back(), HasSubstr("Remove-Item"));
-    must(platform::remove_file(shortcut_maker));
+    // A registered package is started by its own icon: the copy beside it gets no shortcut.
+    must(platform::remove_file(in_codex_home("zh-cn-inplace.json")));
     put_localized_package();
     EXPECT_THAT(detail(), HasSubstr("「ChatGPT 汉化版」"));
+    EXPECT_THAT(shortcut_scripts().back(), HasSubstr("Remove-Item"));
 }
 
 TEST_F(Localization, ARestoreThatDoesNotTakeIsNotCalledASuccess) {
