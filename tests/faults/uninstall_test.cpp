@@ -1,4 +1,5 @@
 #include "client_runtime/uninstall.h"
+#include "codex_install/managed_folder.h"
 #include "faults/injection.h"
 #include "faults/scenarios.h"
 #include "kit/stand_in.h"
@@ -37,6 +38,22 @@ TEST_F(BrokenCodex, IsNeverWhatAFailedUninstallLeaves) {
     must(install.run());
     EXPECT_TRUE(uninstall_with(Fault::scanner, 2));
     EXPECT_THAT(names_in(managed.parent_path()), IsEmpty());
+}
+
+/// An update died before it proved its copy. Each rename is refused for a while, as just after a copy's programs have
+/// ended: a recovery that has stopped them waits for that, a mere look does not.
+TEST_F(BrokenCodex, LeftUnprovenGivesWayOnceStoppedThoughItsFolderIsHeldAMoment) {
+    const auto installed = names_in(managed.parent_path());
+    must(platform::rename_path(managed, managed.parent_path() / ".Codex-backup-1-1"));
+    put_file(managed / "Codex.exe", "unproven");
+    put_file(managed / ".Codex-unproven-1-1", "");
+
+    const Injection scanner(Fault::scanner, 2);
+    recover_interrupted_activation();
+    EXPECT_EQ(content_of(managed / "Codex.exe"), "unproven");
+    recover_interrupted_activation(RunningCodex::stop);
+    EXPECT_EQ(content_of(managed / "Codex.exe"), "starts");
+    EXPECT_EQ(names_in(managed.parent_path()), installed);
 }
 
 } // namespace
