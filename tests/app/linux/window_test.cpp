@@ -104,11 +104,18 @@ TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
 }
 
-/// As a restart's successor does while the program before it ends.
+/// As a restart's successor does while the program before it ends. One that waits in vain opens no second window.
 TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
     const auto name = settings::application_identifier();
     auto holder = must(platform::InstanceGuard::take(name, local_app_data / name));
     ASSERT_TRUE(holder);
+    auto in_vain = must(platform::Child::start({executable}));
+    const auto gave_way = must(in_vain.wait_for(patience));
+    if (!gave_way)
+        in_vain.kill();
+    EXPECT_EQ(gave_way, 0);
+    EXPECT_THAT(queued_outcomes(), IsEmpty());
+
     server.expect("GET app.zarv.example/updates/latest.json", {.status = 204});
     start();
     std::this_thread::sleep_for(1s);
@@ -116,6 +123,16 @@ TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
 
     holder.reset();
     ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }, patience, 50ms));
+    ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
+    xdotool("mousemove 1047 158 click 1");
+    EXPECT_EQ(exit_code(), 0);
+}
+
+/// A folder stands where the guard's lock file should be.
+TEST_F(Window, AGuardThatCannotBeHadKeepsNobodyFromWorking) {
+    const auto name = settings::application_identifier();
+    must(platform::create_folders(local_app_data / name / (name + ".lock")));
+    open({.status = 204});
     ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
     xdotool("mousemove 1047 158 click 1");
     EXPECT_EQ(exit_code(), 0);

@@ -17,11 +17,6 @@ public:
         expect_log("bounds 860x620");
     }
 
-    void open_late() {
-        install("stand_in_runtime.dll", program_files / "WebView2Loader.dll");
-        start();
-    }
-
     /// Waits for the text, after the last one that was expected.
     void expect_log(std::string_view text) {
         std::string log;
@@ -110,12 +105,20 @@ TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
 }
 
-/// As a restart's successor does while the program before it ends.
+/// As a restart's successor does while the program before it ends. One that waits in vain opens no second window.
 TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
     const auto name = settings::application_identifier();
     auto holder = must(platform::InstanceGuard::take(name, local_app_data / name));
     ASSERT_TRUE(holder);
-    open_late();
+    install("stand_in_runtime.dll", program_files / "WebView2Loader.dll");
+    auto in_vain = must(platform::Child::start({executable}));
+    const auto gave_way = must(in_vain.wait_for(patience));
+    if (!gave_way)
+        in_vain.kill();
+    EXPECT_EQ(gave_way, 0);
+    EXPECT_FALSE(platform::path_exists(data / "log"));
+
+    start();
     Sleep(1000);
     EXPECT_FALSE(platform::path_exists(data / "log"));
 
