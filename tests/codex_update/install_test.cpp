@@ -189,9 +189,16 @@ TEST_F(CodexInstaller, KeepsTheActiveKindHoweverTheWindowsRouteFails) {
 
 TEST_F(CodexInstaller, InstallsNothingFromAWrongOrCutOffDownload) {
     const auto manifest = distribution_manifest(sha256_hex("package"));
-    server.expect(manifest_request, {.body = replace_all(manifest, " 2.0.0.0 ", "/../../2")});
-    server.expect(package_request, {.body = "tampered"});
-    EXPECT_EQ(error_of(install()), "Codex 安装包 SHA-256 校验失败，已拒绝安装");
+    // A version that led out of the folder would write over a file above it, then remove it. Windows takes either
+    // slash.
+    for (const auto& [version, reached] :
+         {std::pair{"/../../2", "2.msix"}, {R"(2.0.0.0\\..\\..\\escaped)", "escaped.msix"}}) {
+        put_file(root / reached, "mine");
+        server.expect(manifest_request, {.body = replace_all(manifest, " 2.0.0.0 ", version)});
+        server.expect(package_request, {.body = "tampered"});
+        EXPECT_EQ(error_of(install()), "Codex 安装包 SHA-256 校验失败，已拒绝安装");
+        EXPECT_EQ(content_of(root / reached), "mine");
+    }
 
     server.expect(manifest_request, {.body = manifest});
     server.expect(package_request, {.body = "package", .fault = Reply::Fault::cut_body});
@@ -200,6 +207,7 @@ TEST_F(CodexInstaller, InstallsNothingFromAWrongOrCutOffDownload) {
     EXPECT_THAT(error, EndsWith("；Windows 系统下载组件 curl.exe 不存在"));
 
     EXPECT_THAT(queued_outcomes(), ElementsAre("codex.install started", "codex.install failed sha_256",
+                                               "codex.install started", "codex.install failed sha_256",
                                                "codex.install started", "codex.install failed download_failed"));
     expect_nothing_changed();
 }
