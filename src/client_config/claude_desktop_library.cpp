@@ -182,6 +182,17 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
     return status;
 }
 
+Result<std::vector<std::string>> plan_claude_desktop_config(const ServiceDevovurion& input) {
+    const auto connection = TRY(validate_connection(input));
+    TRY(TRY(LibraryFile::read(meta_path(TRY(client_paths(ClientKind::claude)).config_path))).parse());
+    return std::vector<std::string>{
+        fmt::format("在配置库中添加并启用 ZARV Route（{}）", gateway_root(connection.api_base)),
+        fmt::format("写入调用 Key 和模型：{}", join(connection.models, "、")),
+        fmt::format("把默认模型设为 {}", connection.model),
+        "保留其他配置；原先启用的配置会在断开连接时恢复",
+    };
+}
+
 Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input) {
     const auto connected = connect(input);
     append_client_log(connected ? "configure(Claude) 成功" : "configure(Claude) 失败：" + connected.error());

@@ -35,6 +35,9 @@ struct ClaudeDesktopStatus {
 
 /// A client whose files cannot be read counts as not configured, so that it does not hide the other's state.
 Result<ClaudeDesktopStatus> claude_desktop_status();
+/// What `apply_claude_desktop_config` would do, in the user's words. Refuses what it would refuse before writing, and
+/// writes nothing.
+Result<std::vector<std::string>> plan_claude_desktop_config(const ServiceDevovurion& input);
 /// Also saves the connection.
 Result<ClaudeDesktopStatus> apply_claude_desktop_config(const ServiceDevovurion& input);
 /// Brings back the entry that was applied before ours, if it is still there.

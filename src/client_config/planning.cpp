@@ -1,5 +1,6 @@
 #include "client_config/planning.h"
 
+#include "client_config/claude_desktop_library.h"
 #include "client_config/connection.h"
 #include "net/endpoints.h"
 #include "new_workbench/account_files.h"
@@ -43,6 +44,15 @@ Result<Previews> store_plan(AppState& state, const ServiceProfile& profile, cons
     return Previews{preview_of(change)};
 }
 
+/// Claude Desktop's own command writes its library, so nothing is left for `apply_changes`.
+Result<Previews> preview_claude_desktop(AppState& state, const ServiceDevovurion& connection) {
+    TRY(state.preview.take());
+    auto actions = TRY(plan_claude_desktop_config(connection));
+    const auto library = TRY(client_paths(ClientKind::claude)).config_path;
+    return Previews{
+        {ClientKind::claude, std::string(display_name(ClientKind::claude)), library, std::nullopt, std::move(actions)}};
+}
+
 } // namespace
 
 Result<ClientKind> resolve_target_client(std::string_view target) {
@@ -60,7 +70,8 @@ Result<Previews> plan_changes(AppState& state, const ServiceProfile& profile, co
 
 Result<Previews> apply_client_config(AppState& state, const ClientConfigInput& input) {
     const auto profile = profile_for(input.tool, input.connection, settings::production_portal_origin());
-    auto previews = plan_changes(state, profile, {input.tool});
+    auto previews = input.tool == ClientKind::claude ? preview_claude_desktop(state, input.connection)
+                                                     : plan_changes(state, profile, {input.tool});
     if (!previews)
         append_client_log(fmt::format("configure({}) 失败：{}", log_name(input.tool), previews.error()));
     return previews;

@@ -40,7 +40,7 @@ struct ClientConfigInput {
 Result<ClientKind> resolve_target_client(std::string_view target);
 
 Result<Previews> plan_changes(AppState& state, const ServiceProfile& profile, const std::vector<ClientKind>& selected);
-/// From what the user entered.
+/// From what the user entered. Claude Desktop's plan is only previewed: `apply_claude_desktop_config` carries it out.
 Result<Previews> apply_client_config(AppState& state, const ClientConfigInput& input);
 /// From the key that the workbench made.
 Result<Previews> configure_new_workbench(AppState& state, ClientKind client, const std::string& model);

@@ -85,12 +85,15 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"model", "other", "模型列表"},
         {"models", Json::Array{"large", ""}, "不能为空"},
     };
-    for (const auto& [key, value, complaint] : cases) {
-        must(preview("codex", connection_to("http://localhost:8080")));
-        auto input = connection_to();
-        input.set(key, value);
-        EXPECT_THAT(error_of(preview("codex", input)), HasSubstr(complaint)) << value.compact();
-        EXPECT_FALSE(commands.call("apply_changes"));
+    // Claude Desktop's form is judged alike, before its own command writes it.
+    for (const auto tool : {"codex", "claude"}) {
+        for (const auto& [key, value, complaint] : cases) {
+            must(preview("codex", connection_to("http://localhost:8080")));
+            auto input = connection_to();
+            input.set(key, value);
+            EXPECT_THAT(error_of(preview(tool, input)), HasSubstr(complaint)) << tool << " " << value.compact();
+            EXPECT_FALSE(commands.call("apply_changes"));
+        }
     }
     EXPECT_THAT(content_of(own_data / "logs" / "client.log"), Not(HasSubstr("sk-secret")));
 }

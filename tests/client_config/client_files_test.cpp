@@ -184,6 +184,24 @@ TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
     EXPECT_THAT(names_in(claude_library), ElementsAre("_meta.json", "unlisted.json"));
 }
 
+TEST_F(Connections, ClaudeDesktopIsPreviewedWithTheAddressAsItWillBeWritten) {
+    must(preview("codex"));
+    const auto previews = must(preview("claude", connection_to(" https://网关.example/v1/ ")));
+    const auto& only = previews.array()->at(0);
+    EXPECT_EQ(must(from_json<Path>(only["configPath"])), claude_library);
+    EXPECT_EQ(only["actions"], R"([
+        "在配置库中添加并启用 ZARV Route（https://网关.example）", "写入调用 Key 和模型：small、large",
+        "把默认模型设为 large", "保留其他配置；原先启用的配置会在断开连接时恢复"])"_json);
+    EXPECT_THAT(previews.compact(), Not(HasSubstr("sk-secret")));
+    EXPECT_FALSE(platform::path_exists(claude_library));
+    // Its own command writes it, and the plan before it is gone.
+    EXPECT_EQ(error_of(commands.call("apply_changes")), "修改预览已经失效，请返回上一步重新预览。");
+    EXPECT_EQ(content_of(codex_config), "(missing)");
+
+    put_file(claude_library / "_meta.json", R"({"entries":1})");
+    EXPECT_THAT(error_of(preview("claude")), HasSubstr(to_text(claude_library / "_meta.json")));
+}
+
 TEST_F(Connections, TheProxyReplacesOnlyProxyLines) {
     const auto file = home / ".codex" / ".env";
     const auto set = [&](Json proxy) { return commands.call("set_codex_proxy", Json::Object{{"proxy", proxy}}); };
