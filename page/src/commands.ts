@@ -115,7 +115,7 @@ export async function getSavedConnection(): Promise<Connection | null> {
   return saved && { apiBase: saved.apiBase, apiKey: saved.apiKey, models: saved.models, model: saved.defaultModel };
 }
 
-/** Writes nothing: the plan waits for `applyChanges`, which uses it up even when it fails. */
+/** Writes nothing: the plan waits for `applyChanges`, which uses it up even when it fails. Claude Desktop's is only shown. */
 export const planClientConfig = (tool: ClientId, connection: Connection) =>
   invoke<[Preview]>("apply_client_config", { input: { tool, ...connection } });
 export const applyChanges = () => invoke<[ChangeResult]>("apply_changes");

@@ -269,6 +269,42 @@ describe("the page", () => {
     },
   });
 
+  flow("judges Claude Desktop's form before its preview, as Codex's, and shows an address as it is written", {
+    async run(user) {
+      const { page, profile } = user;
+      await user.goTo("Claude Desktop");
+      await user.click("连接网关");
+      await user.fill({ 模型: "alpha" });
+      for (const [fields, refusal] of [
+        [{ 网关地址: "https://gw.zarv.example/v1/models", "调用 Key": key }, "请去掉末尾的 /models"],
+        [{ 网关地址: "https://gw.zarv.example /v1" }, "网关地址不能包含空格"],
+        [{ 网关地址: "https://gw.zarv.example", "调用 Key": `Bearer ${key}` }, "不要带 Authorization: 或 Bearer"],
+        [{ "调用 Key": "sk-very secret" }, "调用 Key 中间不能有空格"],
+      ]) {
+        await user.fill(fields);
+        await user.click("预览修改");
+        await user.sees(refusal);
+        assert.equal(await page.getByText("将要做的修改").count(), 0);
+      }
+
+      await user.fill({ 网关地址: "https://网关.zarv.example/v1", "调用 Key": key });
+      await user.click("预览修改");
+      await user.sees("ZARV Route（https://网关.zarv.example）");
+      await confirm(user);
+      const library = "AppData/Local/Claude-3p/configLibrary";
+      const entry = profile.readJson(`${library}/${profile.readJson(`${library}/_meta.json`).appliedId}.json`);
+      assert.equal(entry.inferenceGatewayBaseUrl, "https://网关.zarv.example");
+      await page
+        .getByRole("region", { name: "已配置" })
+        .getByText("https://网关.zarv.example", { exact: true })
+        .waitFor();
+
+      await user.goTo("Claude Code");
+      await user.click("连接网关");
+      await user.sees("写入已保存的网关地址（https://网关.zarv.example）");
+    },
+  });
+
   flow("is worked by the keyboard alone", {
     async run(user) {
       const { keyboard } = user.page;

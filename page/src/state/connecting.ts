@@ -9,32 +9,20 @@ export interface Plan extends Preview {
 
 export const defaultGateway = `${import.meta.env.VITE_GATEWAY_ORIGIN ?? ""}/v1`;
 
-/** The Claude clients are given the gateway's address without the version of its API, as the commands write it. */
+/**
+ * The Claude clients are given the gateway's address without the version of its API, as the commands write it. The
+ * address is one that a command has answered, and stays as it is otherwise: a host in Chinese, say, is not punycode.
+ */
 export function writtenAddressOf(clientId: ClientId, apiBase: string) {
   if (clientId !== "claude" && clientId !== "claude-code") return apiBase;
-  try {
-    const { origin, pathname } = new URL(apiBase.trim());
-    return origin + pathname.replace(/\/+$/, "").replace(/\/v1$/, "");
-  } catch {
-    return apiBase; // The command will say what is wrong with it.
-  }
+  return apiBase.replace(/\/+$/, "").replace(/\/v1$/i, "");
 }
 
-export async function planConnection({ clientId, configPath }: ClientStatus, connection: Connection): Promise<Plan> {
-  if (clientId === "claude") {
-    return {
-      configPath,
-      actions: [
-        `在配置库中添加并启用 ZARV Route（${writtenAddressOf(clientId, connection.apiBase)}）`,
-        `写入调用 Key 和模型：${connection.models.join("、")}`,
-        `把默认模型设为 ${connection.model}`,
-        "保留其他配置；原先启用的配置会在断开连接时恢复",
-      ],
-      apply: () => commands.applyClaudeDesktopConfig(connection),
-    };
-  }
+/** The commands judge the connection before the preview. Claude Desktop's own command writes what its preview says. */
+export async function planConnection({ clientId }: ClientStatus, connection: Connection): Promise<Plan> {
   const [preview] = await commands.planClientConfig(clientId, connection);
-  return { ...preview, apply: commands.applyChanges };
+  const apply = clientId === "claude" ? () => commands.applyClaudeDesktopConfig(connection) : commands.applyChanges;
+  return { ...preview, apply };
 }
 
 /** Claude Code takes no other connection than the saved one. */
