@@ -62,6 +62,12 @@ const signCodexIn = (profile, name) =>
 
 const timesCalled = (user, command) => user.calls.filter((name) => name === command).length;
 
+/** What the field says below its label. */
+const hintOf = (user, label) =>
+  user.page
+    .getByLabel(label, { exact: true })
+    .evaluate((field) => document.getElementById(field.getAttribute("aria-describedby")).textContent);
+
 /** By the title bar's button or by Alt+F4, which the shell leaves to the page while work runs. */
 async function asksBeforeClosing(user, work) {
   const actions = [];
@@ -157,8 +163,10 @@ describe("the page", () => {
       await user.fill({ 网关地址: "https://b.example", "调用 Key": "sk-of-b " });
       await user.fill({ 网关地址: "https://a.example" });
       assert.equal(await field("调用 Key"), "");
+      assert.equal(await hintOf(user, "调用 Key"), "已保存的 Key 属于另一个地址，请重新填写");
 
       await user.fill({ "调用 Key": key });
+      assert.equal(await hintOf(user, "调用 Key"), "保存在本机，下次自动填入");
       await user.click("预览修改");
       await confirm(user);
       await user.goTo("Claude Desktop");
@@ -241,9 +249,16 @@ describe("the page", () => {
 
   flow("returns to the filled form when the address or key is refused or the file has changed since the preview", {
     async run(user) {
+      const previewIsBlocked = () => user.page.getByRole("button", { name: "预览修改", disabled: true }).waitFor();
       await user.click("连接网关");
-      await user.fill({ "调用 Key": key, 模型: "，, ；" });
-      await user.page.getByRole("button", { name: "预览修改", disabled: true }).waitFor();
+      assert.match(await hintOf(user, "调用 Key"), /^请填写调用 Key/);
+      assert.equal(await user.page.getByLabel("网关地址").getAttribute("placeholder"), null);
+      await user.fill({ 网关地址: " ", "调用 Key": key, 模型: "alpha" });
+      await previewIsBlocked();
+      assert.match(await hintOf(user, "网关地址"), /^请填写网关地址，例如 https:\/\/.+\/v1$/);
+      await user.fill({ 网关地址: "https://gateway.example", 模型: "，, ；" });
+      assert.equal(await hintOf(user, "网关地址"), "");
+      await previewIsBlocked();
       await user.sees("至少填写一个模型");
       await user.fill({ 网关地址: "http://gateway.example", 模型: "alpha" });
       await user.click("预览修改");

@@ -56,6 +56,14 @@ function modelsOf(draft: Draft) {
   return { models, model: models.includes(draft.model) ? draft.model : models[0] };
 }
 
+/** Says what is missing, as long as it is. */
+function keyHintOf(draft: Draft) {
+  if (keyOf(draft).trim()) return "保存在本机，下次自动填入";
+  return draft.saved && !offeredKeyOf(draft)
+    ? "已保存的 Key 属于另一个地址，请重新填写"
+    : "请填写调用 Key，它保存在本机，下次自动填入";
+}
+
 /** Nothing while a field is blank. Whether the rest makes sense is for the commands to say. */
 export function connectionOf(draft: Draft): Connection | undefined {
   const { models, model } = modelsOf(draft);
@@ -75,12 +83,14 @@ export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: 
 
   return (
     <div ref={card} class="card fields">
-      <Field label="网关地址" placeholder={defaultGateway} {...bind("apiBase")} />
+      <Field
+        label="网关地址"
+        hint={draft.apiBase.trim() ? undefined : `请填写网关地址，例如 ${defaultGateway}`}
+        {...bind("apiBase")}
+      />
       <Field
         label="调用 Key"
-        hint={
-          draft.saved && !offeredKeyOf(draft) ? "已保存的 Key 属于另一个地址，请重新填写" : "保存在本机，下次自动填入"
-        }
+        hint={keyHintOf(draft)}
         secret
         value={keyOf(draft)}
         onInput={(key) => onChange(withKey(draft, key))}
