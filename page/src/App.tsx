@@ -25,7 +25,8 @@ export function App() {
   const accounts = useAccounts(clients.codex);
   const client = clients[place === "accounts" || place === "proxy" ? "codex" : place];
   const updateWork = updating.update?.stage === "installing" ? "正在更新澄屿Ai-Helmwise" : undefined;
-  const longWork = updateWork ?? Object.values(clients).map(longWorkOf).find(Boolean);
+  const signIn = accounts.adding && "正在添加官方账号";
+  const longWork = updateWork ?? [signIn, ...Object.values(clients).map(longWorkOf)].find(Boolean);
   const closing = useClosing(longWork, () => frame.act("close"));
   // The update ends the program at once, so it waits for all other work.
   const busyClient = Object.values(clients).find(({ task }) => task.busy);
@@ -86,6 +87,7 @@ export function App() {
         <CompactView
           clients={clients}
           client={client}
+          accountsWork={accounts.task.busy}
           onPick={go}
           onConnect={connect}
           onExpand={() => onWindowAction("regular")}

@@ -368,6 +368,24 @@ describe("the page", () => {
     },
   });
 
+  flow("offers to stop a Codex that runs unconnected from the compact window, as from the regular one", {
+    prepare: ({ profile }) => profile.installCodex(),
+    async run(user) {
+      const { profile } = user;
+      const codex = spawn(profile.path("AppData/Local/Programs/Codex/Codex.exe"), { env: profile.variables });
+      try {
+        await user.click("切换到精简窗口");
+        await user.sees("未连接 · 运行中");
+        for (const button of ["打开 Codex", "连接网关"]) await user.button(button).waitFor();
+        await user.click("停止");
+        await user.click("全部停止");
+        await user.sees("未连接 · 未运行");
+      } finally {
+        codex.kill();
+      }
+    },
+  });
+
   flow("asks before it ends a namesake of Codex, and opens a Codex that has an official login", {
     prepare: ({ profile }) => signCodexIn(profile, "lin"),
     async run(user) {
@@ -552,6 +570,17 @@ describe("the page", () => {
     },
   });
 
+  flow("shows a sign-in that waits for the browser in the compact window, and asks before closing cuts it short", {
+    async run(user) {
+      await user.goTo("官方账号");
+      await user.click("添加账号");
+      await eventually(() => user.profile.startsOf("xdg-open").length);
+      await user.click("切换到精简窗口");
+      await user.page.getByRole("progressbar", { name: "请在浏览器中完成登录…" }).waitFor();
+      await asksBeforeClosing(user, "正在添加官方账号");
+    },
+  });
+
   flow("sets and clears the proxy", {
     async run(user) {
       await user.goTo("网络代理");
@@ -611,8 +640,12 @@ describe("the page", () => {
       answers["plugin:updater|download_and_install"] = () => new Promise(() => {});
     },
     async run(user) {
-      const installIsBlocked = () => user.page.getByRole("button", { name: "一键安装", disabled: true }).waitFor();
+      const installIsBlocked = async () => {
+        await user.page.getByRole("button", { name: "一键安装", disabled: true }).waitFor();
+        await user.sees("正在更新澄屿Ai-Helmwise，重新启动后才能操作 Codex。");
+      };
       await user.click("立即更新");
+      await user.page.getByRole("progressbar", { name: "正在下载澄屿Ai-Helmwise 2.0.0…" }).waitFor();
       await installIsBlocked();
       await user.click("切换到精简窗口");
       await installIsBlocked();

@@ -20,7 +20,7 @@ export function UpdateBanner({ update, install, dismiss, waitsFor, onExpand }: P
     const percent = update.progress?.percent ?? null;
     return (
       <aside class="banner">
-        <ProgressBar percent={percent} detail={percent === 100 ? `正在安装 ${version}…` : `正在下载 ${version}…`} />
+        <ProgressBar percent={percent} detail={`正在${percent === 100 ? "安装" : "下载"}澄屿Ai-Helmwise ${version}…`} />
       </aside>
     );
   }

@@ -51,6 +51,9 @@ export function useAccounts(codex: Client) {
         return switchCodex(account.accountId);
       }),
 
+    /** The sign-in through the browser, while it is under way. Closing the window would end it. */
+    adding: task.busy?.name === "add" ? task.busy : undefined,
+
     /** Present while the browser is waited for. */
     cancel: authorizeUrl ? () => openExternalUrl(cancelUrlOf(authorizeUrl)) : undefined,
   };

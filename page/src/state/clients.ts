@@ -103,6 +103,8 @@ function useClient(id: ClientId, programIsUpdating: boolean, status: Query<Clien
     task,
     blocked,
     question: blocked ? undefined : question,
+    /** Why all is blocked, when it is not for the client's own work, which shows its progress. */
+    waitsFor: programIsUpdating ? `正在更新澄屿Ai-Helmwise，重新启动后才能操作 ${kind.name}。` : undefined,
     dropQuestion: () => setQuestion(undefined),
 
     detect: () => task.run("detect", "正在检测…", redetect),

@@ -10,10 +10,9 @@ import type { Client } from "../state/clients";
 import { useTask } from "../state/task";
 
 export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: Client }) {
-  const { list, task, cancel } = accounts;
+  const { list, task, adding, cancel } = accounts;
   const cancelling = useTask();
   const blocked = task.busy || codex.blocked;
-  const adding = task.busy?.name === "add" ? task.busy : undefined;
   const hasUnlistedLogin = codex.status.value?.officialLogin && list.value?.every(({ active }) => !active);
   // The user may have signed in or out in Codex itself.
   useEffect(() => void list.reload(), []);
@@ -61,6 +60,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
         <TaskNotice task={cancelling} />,
         <TaskNotice task={task} />,
         codex.task.outcome?.name === "stop" && <TaskNotice task={codex.task} />,
+        codex.waitsFor && <p class="remark">{codex.waitsFor}</p>,
       ]}
     >
       {codex.running && (

@@ -22,7 +22,7 @@ export function ClientView({ client, onConnect }: { client: Client; onConnect: (
       title={client.name}
       about={client.about}
       tools={<IconButton glyph="refresh" label="重新检测" onClick={client.detect} />}
-      footer={<TaskNotice task={client.task} />}
+      footer={[client.waitsFor && <p class="remark">{client.waitsFor}</p>, <TaskNotice task={client.task} />]}
     >
       {status ? (
         <div class="card">

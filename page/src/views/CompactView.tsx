@@ -1,4 +1,4 @@
-import type { ClientId } from "../commands";
+import type { ClientId, Progress } from "../commands";
 import { Button } from "../controls/Button";
 import { Confirmation } from "../controls/Confirmation";
 import { Icon, Mark } from "../controls/Icon";
@@ -10,18 +10,22 @@ import { nextStep, type Client, type Clients } from "../state/clients";
 interface Props {
   clients: Clients;
   client: Client;
+  /** On the sign-ins, which are Codex's. */
+  accountsWork?: Progress;
   onPick: (id: ClientId) => void;
   onConnect: () => void;
   onExpand: () => void;
 }
 
-export function CompactView({ clients, client, onPick, onConnect, onExpand }: Props) {
+export function CompactView({ clients, client, accountsWork, onPick, onConnect, onExpand }: Props) {
   const { task, status, blocked, question } = client;
   const problem = status.failure ?? status.value?.configError;
-  const { label, action, hint, other } = offerFor(client, onConnect);
+  const { label, action, hint, others = [] } = offerFor(client, onConnect);
 
   function lastLine() {
     if (task.busy) return <ProgressBar {...task.busy} />;
+    if (accountsWork && client.id === "codex") return <ProgressBar {...accountsWork} />;
+    if (client.waitsFor) return <p class="hint">{client.waitsFor}</p>;
     if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
     if (task.outcome) return <TaskNotice task={task} onExpand={onExpand} />;
     return problem ? <Notice failed message={problem} onExpand={onExpand} /> : <p class="hint">{hint}</p>;
@@ -44,11 +48,11 @@ export function CompactView({ clients, client, onPick, onConnect, onExpand }: Pr
             <h1>{client.name}</h1>
             <Summary client={client} />
           </div>
-          {other && (
-            <Button look="quiet" blocked={blocked} onClick={other.action}>
+          {others.map((other) => (
+            <Button key={other.label} look="quiet" blocked={blocked} onClick={other.action}>
               {other.label}
             </Button>
-          )}
+          ))}
           <Button look={nextStep(client) === "stop" ? "plain" : "primary"} blocked={blocked} onClick={action}>
             {label}
           </Button>
@@ -64,7 +68,7 @@ interface Choice {
   action: () => unknown;
 }
 
-function offerFor(client: Client, onConnect: () => void): Choice & { hint: string; other?: Choice } {
+function offerFor(client: Client, onConnect: () => void): Choice & { hint: string; others?: Choice[] } {
   const { configured, model } = client.status.value ?? {};
   const ready = configured
     ? `网关配置已写入${model ? `（${model}）` : ""}，地址和 Key 未经验证。`
@@ -85,10 +89,10 @@ function offerFor(client: Client, onConnect: () => void): Choice & { hint: strin
       return {
         ...connect,
         hint: "会暂时展开窗口，以便确认将要做的修改。",
-        other: client.id === "codex" ? launch : undefined,
+        others: [...(client.running ? [stop] : []), ...(client.id === "codex" ? [launch] : [])],
       };
     case "launch":
-      return { ...launch, hint: ready, other: client.running ? stop : configured ? undefined : connect };
+      return { ...launch, hint: ready, others: client.running ? [stop] : configured ? [] : [connect] };
     case "stop":
       return { ...stop, hint: ready };
   }

@@ -203,7 +203,7 @@ interface StepProps extends Props {
   children: ComponentChildren;
 }
 
-function Step({ client: { id, name, task, blocked }, about, submit, onBack, onClose, children }: StepProps) {
+function Step({ client: { id, name, task, blocked, waitsFor }, about, submit, onBack, onClose, children }: StepProps) {
   function onSubmit(event: Event) {
     event.preventDefault();
     submit?.action?.();
@@ -211,6 +211,7 @@ function Step({ client: { id, name, task, blocked }, about, submit, onBack, onCl
 
   const footer = (
     <>
+      {waitsFor && <p class="remark">{waitsFor}</p>}
       <TaskNotice task={task} />
       <div class="buttons">
         <Button look={submit ? "quiet" : "plain"} blocked={task.busy} onClick={onClose}>
