@@ -25,13 +25,15 @@ constexpr std::string_view saved_prefix = "ZARV_SAVED_";
 /// One that must not come back stays in the file, without effect, under its name with this in front.
 constexpr std::string_view retired_prefix = "ZARV_OLD_";
 
-bool is_set_by_us(std::string_view name) {
+/// What earlier releases wrote: not yet the empty key.
+bool was_set_by_us_before(std::string_view name) {
     return name == base_url_variable || name == token_variable || std::ranges::count(model_variables, name) > 0;
 }
 
-/// The user's own Anthropic key would be sent to the gateway along with ours.
-bool is_in_our_way(std::string_view name) {
-    return is_set_by_us(name) || name == own_key_variable;
+/// A key of the user's, in the file or in their environment, would be sent to the gateway along with ours: one in the
+/// file is set aside, and our empty one keeps that of the environment back.
+bool is_set_by_us(std::string_view name) {
+    return was_set_by_us_before(name) || name == own_key_variable;
 }
 
 std::string fingerprint(std::string_view name, const Json& value) {
@@ -41,13 +43,23 @@ std::string fingerprint(std::string_view name, const Json& value) {
 /// Earlier releases listed no fingerprints, only "1".
 bool has_our_value(const Json& env, std::string_view name) {
     const auto written = text_or_empty(env[managed_variable]);
-    return is_set_by_us(name) && env.find(name) && (written == "1" || written.contains(fingerprint(name, env[name])));
+    return env.find(name) && ((written == "1" && was_set_by_us_before(name)) ||
+                              (is_set_by_us(name) && written.contains(fingerprint(name, env[name]))));
+}
+
+/// Whether the file itself tells which values are ours. Emptied, or "0", the list tells nothing.
+bool lists_our_values(const Json& env) {
+    const auto written = text_or_empty(env[managed_variable]);
+    return written == "1" || std::ranges::any_of(split_at_white_space(written), [](std::string_view word) {
+               return word.size() == 8 && std::ranges::all_of(word, is_hex_digit);
+           });
 }
 
 /// In the order in which they are written.
 std::vector<std::pair<std::string_view, std::string>> our_values(const ServiceDevovurion& connection) {
     std::vector<std::pair<std::string_view, std::string>> values{{base_url_variable, gateway_root(connection.api_base)},
-                                                                 {token_variable, connection.api_key}};
+                                                                 {token_variable, connection.api_key},
+                                                                 {own_key_variable, ""}};
     for (const auto name : model_variables)
         values.emplace_back(name, connection.model);
     return values;
@@ -60,24 +72,27 @@ std::string fingerprints_of(const ServiceDevovurion& connection) {
     return join(written, " ");
 }
 
-/// A list deleted by hand is made again from the last connection, as long as its address and key are still there.
+/// Where every value but the empty key is still what the last connection writes, all of them are ours, whatever has
+/// become of the list. A file of an earlier release has no empty key.
 Json with_our_values_recognised(Json settings, const std::optional<ServiceDevovurion>& last) {
     auto* env = settings.find("env");
-    if (!last || !env || !env->object() || env->find(managed_variable))
+    if (!last || !env || !env->object() || !std::ranges::all_of(our_values(*last), [&](const auto& value) {
+            return value.first == own_key_variable || (*env)[value.first] == Json(value.second);
+        }))
         return settings;
-    env->set(managed_variable, fingerprints_of(*last));
-    if (!has_our_value(*env, base_url_variable) || !has_our_value(*env, token_variable))
-        env->erase(managed_variable);
+    const auto written = text_or_empty((*env)[managed_variable]);
+    env->set(managed_variable,
+             written == "1" ? fingerprints_of(*last) : fmt::format("{} {}", written, fingerprints_of(*last)));
     return settings;
 }
 
-/// Without the list, what was set aside shows that we have written here, and so does the last connection's address
-/// beside a key that has been renewed since.
-bool may_hold_unrecognised_values(const Json& env, const std::optional<ServiceDevovurion>& last) {
-    return !env.find(managed_variable) && ((last && env[base_url_variable] == gateway_root(last->api_base)) ||
-                                           std::ranges::any_of(*env.object(), [](const Json::Member& variable) {
-                                               return variable.first.starts_with(saved_prefix);
-                                           }));
+/// A file that does not tell which values are ours, where we have written all the same: what was set aside, the
+/// emptied list or the last connection's address shows that.
+bool holds_unrecognised_values(const Json& env, const std::optional<ServiceDevovurion>& last) {
+    return !lists_our_values(env) &&
+           (env.find(managed_variable) || (last && env[base_url_variable] == gateway_root(last->api_base)) ||
+            std::ranges::any_of(*env.object(),
+                                [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); }));
 }
 
 Result<Json> env_of(const Json& settings) {
@@ -145,7 +160,7 @@ Result<> remove_our_variables(Json& settings) {
 Result<> add_our_variables(Json& settings, const ServiceDevovurion& connection) {
     auto& env = settings.set("env", TRY(users_own_env(settings)));
     for (auto& [name, value] : *env.object())
-        if (is_in_our_way(name))
+        if (is_set_by_us(name))
             name.insert(0, saved_prefix);
 
     for (const auto& [name, value] : our_values(connection))
@@ -169,8 +184,11 @@ public:
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
         const auto last = last_connection();
-        const auto add = [&](Json& settings) {
+        const auto add = [&](Json& settings) -> Result<> {
             settings = with_our_values_recognised(std::move(settings), last);
+            if (holds_unrecognised_values(TRY(env_of(settings)), last))
+                return fail(
+                    "其中的网关设置缺少本程序记下的 ZARV_MANAGED 指纹，又和最近保存的连接对不上，无法确认哪些是本程序写入的。请先在 settings.json 中自行删除不再需要的 ANTHROPIC_ 开头的网关设置和 ZARV_MANAGED（如有），并把 ZARV_SAVED_ 开头的项（如有）改回原名，再连接。");
             return add_our_variables(settings, connection);
         };
         return plan([&](std::string_view text) { return edit_json_config(text, add); }, {});
@@ -178,8 +196,11 @@ public:
 
     Result<ClientChange> plan_clear() const override {
         const auto last = last_connection();
-        const auto remove = [&](Json& settings) {
+        const auto remove = [&](Json& settings) -> Result<> {
             settings = with_our_values_recognised(std::move(settings), last);
+            if (holds_unrecognised_values(TRY(env_of(settings)), last))
+                return fail(
+                    "其中的网关设置缺少本程序记下的 ZARV_MANAGED 指纹，又和最近保存的连接对不上，无法确认哪些是本程序写入的，Claude Code 可能仍在使用网关。如不需要，请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置和 ZARV_MANAGED（如有），并把 ZARV_SAVED_ 开头的项（如有）改回原名。");
             return remove_our_variables(settings);
         };
         auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
@@ -187,9 +208,8 @@ public:
         if (address_stays(env))
             change.actions.emplace_back(
                 "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除这两项。");
-        else if (may_hold_unrecognised_values(env, last))
-            change.actions.emplace_back(
-                "settings.json 里的 ZARV_MANAGED 已被删除，网关地址和 Key 又对不上最近保存的连接，无法确认哪些是本程序写入的，所以网关配置都保留了，没有做任何改动，Claude Code 可能仍在使用网关。如不需要，请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置，并把 ZARV_SAVED_ 开头的项（如有）改回原名。");
+        else if (!env.find(managed_variable))
+            change.actions.emplace_back("settings.json 里没有找到本程序写入的网关配置，没有做任何改动。");
         return change;
     }
 

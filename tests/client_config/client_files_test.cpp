@@ -45,7 +45,9 @@ TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
     EXPECT_EQ(env["ANTHROPIC_BASE_URL"], "https://gw.example");
     EXPECT_EQ(env["ANTHROPIC_AUTH_TOKEN"], "sk-secret");
     EXPECT_EQ(env["ANTHROPIC_MODEL"], "large");
-    EXPECT_EQ(env["ANTHROPIC_API_KEY"], nullptr);
+    // Empty, so that one in the user's environment is not sent to the gateway.
+    EXPECT_EQ(env["ANTHROPIC_API_KEY"], "");
+    EXPECT_EQ(env["ZARV_SAVED_ANTHROPIC_API_KEY"], "own");
     put_file(claude_library / "_meta.json", "{ broken");
     EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], true);
 
@@ -59,6 +61,7 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         Json edit;
         bool still_connected;
         Json cleared;
+        Json original = R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json;
     } cases[] = {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
          R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example",
@@ -73,16 +76,28 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
          R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
-        // As earlier releases wrote it.
-        {R"({"ZARV_MANAGED":"1"})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        // Our address and key still tell what is ours.
+        // Their own address again, the one that was set aside: it takes back its own token.
+        {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
+         R"({"ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_BASE_URL":"https://own.example"})"_json,
+         R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // As earlier releases wrote it: "1" stands for the six values that they wrote, never for a key.
+        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":null})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // As the last release wrote it: fingerprints, and no empty key.
+        {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null})"_json,
+         true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // All our values still tell what is ours.
         {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        {R"({"ZARV_MANAGED":null,"ANTHROPIC_API_KEY":null})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
     };
     must(connect("workbuddy"));
-    for (const auto& [edit, still_connected, cleared] : cases) {
+    for (const auto& [edit, still_connected, cleared, original] : cases) {
         for (const bool connects_again : {false, true}) {
             SCOPED_TRACE(edit.compact());
-            put_file(claude_settings, R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})");
+            put_file(claude_settings, Json(Json::Object{{"env", original}}).compact());
             must(commands.call("restore_saved_connection", client("claude-code")));
             auto env = json_in(claude_settings)["env"];
             for (const auto& [name, value] : *edit.object())
@@ -120,23 +135,86 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
     EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
                 HasSubstr("仍会使用这个网关"));
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
-    EXPECT_THAT(clear_after([](Json& env) {
-                    env.erase("ZARV_MANAGED");
-                    env.set("ANTHROPIC_AUTH_TOKEN", "rotated");
-                }),
-                HasSubstr("都保留了"));
-    EXPECT_EQ(json_in(claude_settings)["env"]["ZARV_SAVED_ANTHROPIC_BASE_URL"], "https://own.example");
+}
 
-    // Nothing was set aside, and the key has been renewed since: only the address is left to tell.
-    put_file(claude_settings, "{}");
-    must(commands.call("restore_saved_connection", client("claude-code")));
-    auto settings = json_in(claude_settings);
-    settings.find("env")->erase("ZARV_MANAGED");
-    put_file(claude_settings, settings.compact());
-    must(connect("workbuddy", connection_to("https://gw.example/v1", "sk-renewed")));
-    EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
-                HasSubstr("都保留了"));
-    EXPECT_EQ(json_in(claude_settings), settings);
+TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
+    const auto own =
+        R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine","ANTHROPIC_MODEL":"mine"})"_json;
+    /// Where nothing is set aside.
+    const Json nothing = Json::Object{};
+    const auto listing = [](std::string list) { return [list](Json& env) { env.set("ZARV_MANAGED", list); }; };
+    const auto unlisted = [](Json& env) { env.erase("ZARV_MANAGED"); };
+    const auto but_the_first = [](Json& env) {
+        const auto words = split_at_white_space(text_or_empty(env["ZARV_MANAGED"]));
+        env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin() + 1, words.end()), " "));
+    };
+    const auto other_gateway = connection_to("https://other.example/v1");
+    const auto renewed_key = connection_to("https://gw.example/v1", "sk-renewed");
+    auto other_model = connection_to();
+    other_model.set("model", "small");
+    const auto by_hand =
+        R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"own"})"_json;
+    const auto all_by_hand =
+        R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"large",
+            "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
+            "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large"})"_json;
+    const auto removed = "已移除网关配置";
+    const auto none_found = "没有找到本程序写入的网关配置";
+    const auto refused = "无法确认";
+    const struct {
+        std::string_view about;
+        /// What the user had before Claude Code was connected; without an edit, it is never connected.
+        Json before;
+        std::function<void(Json& env)> edit;
+        /// Saved by connecting another client afterwards.
+        std::optional<Json> later;
+        bool connects_again;
+        bool connected;
+        /// A part of what clearing answers.
+        std::string_view said;
+        /// Nothing where the file is left as it was.
+        std::optional<Json> cleared;
+    } cases[] = {
+        {"list emptied", own, listing(""), {}, false, true, removed, own},
+        {"list says 0", own, listing("0"), {}, false, true, removed, own},
+        {"first fingerprint removed", own, but_the_first, {}, false, true, removed, own},
+        {"unlisted, another model", own, unlisted, other_model, false, false, refused, {}},
+        {"unlisted, another gateway", own, unlisted, other_gateway, true, false, refused, {}},
+        {"unlisted, renewed key", own, unlisted, renewed_key, true, false, refused, {}},
+        {"bare, unlisted, another gateway", nothing, unlisted, other_gateway, false, false, none_found, {}},
+        {"bare, unlisted, renewed key", nothing, unlisted, renewed_key, false, false, refused, {}},
+        {"bare, list says 0, another gateway", nothing, listing("0"), other_gateway, false, false, refused, {}},
+        {"set by hand to the gateway", by_hand, {}, {}, false, false, refused, {}},
+        {"set by hand to all that we write", all_by_hand, {}, {}, false, true, removed, Json()},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.about);
+        put_file(claude_settings, Json(Json::Object{{"env", row.before}}).compact());
+        must(connect("workbuddy"));
+        if (row.edit) {
+            must(commands.call("restore_saved_connection", client("claude-code")));
+            auto settings = json_in(claude_settings);
+            row.edit(*settings.find("env"));
+            put_file(claude_settings, settings.compact());
+        }
+        if (row.later)
+            must(connect("workbuddy", *row.later));
+        const auto untouched = content_of(claude_settings);
+        if (row.connects_again) {
+            EXPECT_THAT(error_of(commands.call("restore_saved_connection", client("claude-code"))),
+                        HasSubstr("再连接"));
+        }
+        EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], row.connected);
+
+        const auto cleared = commands.call("clear_client_config", client("claude-code"));
+        EXPECT_EQ(!cleared, row.said == refused) << error_of(cleared);
+        EXPECT_THAT(cleared ? text_or_empty((*cleared)["message"]) : error_of(cleared), HasSubstr(row.said));
+        if (row.cleared) {
+            EXPECT_EQ(json_in(claude_settings)["env"].sorted(), row.cleared->sorted());
+        } else {
+            EXPECT_EQ(content_of(claude_settings), untouched);
+        }
+    }
 }
 
 TEST_F(Connections, ClaudeDesktopGetsOneEntryAndItsOldOneBack) {
