@@ -147,6 +147,9 @@ Result<Json> users_own_env(const Json& settings) {
     if (has_moved(original))
         retire_saved_connection(env);
     bring_back_saved(env);
+    // Where our address stays, so does what keeps a key of the user's environment from being sent there.
+    if (address_stays(original) && has_our_value(original, own_key_variable) && !env.find(own_key_variable))
+        env.set(own_key_variable, "");
     return env;
 }
 
@@ -207,7 +210,7 @@ public:
         const auto env = TRY(naming_the_file(env_of(TRY(settings_in(change.before.value_or(""), last)))));
         if (address_stays(env))
             change.actions.emplace_back(
-                "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除这两项。");
+                "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除 ANTHROPIC_BASE_URL、ANTHROPIC_AUTH_TOKEN 和为空的 ANTHROPIC_API_KEY（如有）。");
         else if (!env.find(managed_variable))
             change.actions.emplace_back("settings.json 里没有找到本程序写入的网关配置，没有做任何改动。");
         return change;

@@ -70,7 +70,7 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ZARV_OLD_ANTHROPIC_API_KEY":"old",
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
-         R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://gw.example",
+         R"({"ANTHROPIC_API_KEY":"","ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://gw.example",
              "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
@@ -135,6 +135,8 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
     EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
                 HasSubstr("仍会使用这个网关"));
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
+    // Nor is a key of the user's environment sent to the address that stays.
+    EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_API_KEY"], "");
 }
 
 TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
