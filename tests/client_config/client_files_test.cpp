@@ -147,7 +147,8 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
     const auto listing = [](std::string list) { return [list](Json& env) { env.set("ZARV_MANAGED", list); }; };
     const auto unlisted = [](Json& env) { env.erase("ZARV_MANAGED"); };
     const auto but_the_first = [](Json& env) {
-        const auto words = split_at_white_space(text_or_empty(env["ZARV_MANAGED"]));
+        const auto list = text_or_empty(env["ZARV_MANAGED"]);
+        const auto words = split_at_white_space(list);
         env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin() + 1, words.end()), " "));
     };
     const auto other_gateway = connection_to("https://other.example/v1");
