@@ -47,12 +47,15 @@ bool has_our_value(const Json& env, std::string_view name) {
                               (is_set_by_us(name) && written.contains(fingerprint(name, env[name]))));
 }
 
-/// Whether the file itself tells which values are ours. Emptied, or "0", the list tells nothing.
+/// Whether the file itself tells which values are ours: the list holds a fingerprint of each value that we wrote, which
+/// in files of the last release, without the empty key, are six. Emptied, "0", or short of one, it tells nothing.
 bool lists_our_values(const Json& env) {
     const auto written = text_or_empty(env[managed_variable]);
-    return written == "1" || std::ranges::any_of(split_at_white_space(written), [](std::string_view word) {
-               return word.size() == 8 && std::ranges::all_of(word, is_hex_digit);
-           });
+    const auto fingerprints = std::ranges::count_if(split_at_white_space(written), [](std::string_view word) {
+        return word.size() == 8 && std::ranges::all_of(word, is_hex_digit);
+    });
+    const bool with_empty_key = written.contains(fingerprint(own_key_variable, Json("")));
+    return written == "1" || fingerprints >= std::ssize(model_variables) + (with_empty_key ? 3 : 2);
 }
 
 /// In the order in which they are written.

@@ -88,6 +88,9 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         // As the last release wrote it: fingerprints, and no empty key.
         {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null})"_json,
          true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null,
+             "ANTHROPIC_MODEL":"later"})"_json,
+         true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
         // All our values still tell what is ours.
         {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ZARV_MANAGED":null,"ANTHROPIC_API_KEY":null})"_json, true,
@@ -181,6 +184,8 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
         {"list emptied", own, listing(""), {}, false, true, removed, own},
         {"list says 0", own, listing("0"), {}, false, true, removed, own},
         {"first fingerprint removed", own, but_the_first, {}, false, true, removed, own},
+        // Short of a fingerprint, the list no longer tells which are ours.
+        {"first fingerprint removed, another model", own, but_the_first, other_model, true, false, refused, {}},
         {"unlisted, another model", own, unlisted, other_model, false, false, refused, {}},
         {"unlisted, another gateway", own, unlisted, other_gateway, true, false, refused, {}},
         {"unlisted, renewed key", own, unlisted, renewed_key, true, false, refused, {}},
