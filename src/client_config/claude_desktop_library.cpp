@@ -179,6 +179,9 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
         status.claude_code_api_base = gateway->api_base;
         status.claude_code_model = gateway->model;
     }
+    // Where disconnecting would be refused, the page offers none, and says here why.
+    if (const auto cleared = code->plan_clear(); !cleared && !status.claude_code_config_error)
+        status.claude_code_config_error = cleared.error();
     return status;
 }
 

@@ -212,7 +212,11 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
             EXPECT_THAT(error_of(commands.call("restore_saved_connection", client("claude-code"))),
                         HasSubstr("再连接"));
         }
-        EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], row.connected);
+        const auto status = must(commands.call("claude_desktop_status"));
+        EXPECT_EQ(status["claudeCodeConfigured"], row.connected);
+        // The page offers no disconnecting where nothing would go, so it says there why.
+        EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]), HasSubstr(row.said == refused ? refused : ""));
+        EXPECT_EQ(status["claudeCodeConfigError"].is_null(), row.said != refused);
 
         const auto cleared = commands.call("clear_client_config", client("claude-code"));
         EXPECT_EQ(!cleared, row.said == refused) << error_of(cleared);
