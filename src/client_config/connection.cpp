@@ -32,20 +32,24 @@ Result<std::string> gateway_address(std::string_view text) {
     return url->origin().append(path.empty() ? "/v1" : path);
 }
 
-/// A line of a shell or a .env file, or a request's header: `OPENAI_API_KEY=…`, `x-api-key: …`. Keys themselves may
-/// have ":" and "=" inside (`APIKey:APISecret`, the padding of base64), so only a name that says it holds a key or a
-/// token counts, or that of a variable in capitals before "=".
+/// A line of a shell or a .env file, or a request's header: `OPENAI_API_KEY=…`, `$env:OPENAI_API_KEY=…`,
+/// `x-api-key: …`. Keys themselves may have ":" and "=" inside (`APIKey:APISecret`, the padding of base64), so only a
+/// name that says it holds a key or a token counts, or that of a variable in capitals before "=".
 bool starts_with_its_name(std::string_view key) {
-    const auto separator = key.find_first_of("=:");
-    if (separator == std::string_view::npos || strip_start(trim(key.substr(separator + 1)), "=").empty())
-        return false;
-    const auto name = to_ascii_lower(key.substr(0, separator));
-    const bool says_so =
-        std::ranges::any_of(std::initializer_list<std::string_view>{"_key", "-key", "_token", "-token"},
-                            [&](std::string_view end) { return name.ends_with(end); });
-    const bool is_variable = key[separator] == '=' && std::ranges::none_of(key.substr(0, separator),
-                                                                           [](char c) { return c >= 'a' && c <= 'z'; });
-    return says_so || is_variable;
+    const auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    for (auto separator = key.find_first_of("=:"); separator != std::string_view::npos;
+         separator = key.find_first_of("=:", separator + 1)) {
+        if (strip_start(trim(key.substr(separator + 1)), "=").empty())
+            return false;
+        const auto name = to_ascii_lower(key.substr(0, separator));
+        const bool says_so =
+            std::ranges::any_of(std::initializer_list<std::string_view>{"_key", "-key", "_token", "-token"},
+                                [&](std::string_view end) { return name.ends_with(end); });
+        const bool is_variable = key[separator] == '=' && std::ranges::none_of(key.substr(0, separator), is_lower);
+        if (says_so || is_variable)
+            return true;
+    }
+    return false;
 }
 
 /// The clients send it in a header.

@@ -79,6 +79,8 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiKey", "access_token: sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
         {"apiKey", "TOKEN=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
         {"apiKey", "export OPENAI_API_KEY=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "$env:OPENAI_API_KEY=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "X-Auth-Token:sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
         {"apiKey", "\"sk-secret\"", "不要带引号"},
         {"apiKey", "'sk-secret'", "不要带引号"},
         {"apiKey", "sk-secret\",", "不要带引号"},
