@@ -144,6 +144,12 @@ Result<CodexAccountSwitchResult> write_codex_auth_switch(const Path& auth_path, 
     };
 }
 
+/// As it stands in the file.
+std::string written(const Json& value) {
+    const auto* word = value.text();
+    return word ? fmt::format("\"{}\"", *word) : value.compact();
+}
+
 } // namespace
 
 Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
@@ -173,19 +179,22 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
 Result<> require_login_in_auth_file(std::string_view config) {
     const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
+    // Codex takes only these words, exactly as they are written here.
+    const auto& method = document[forced_login_key];
+    if (!method.is_null() && method != "chatgpt" && method != "api")
+        return fail(
+            "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项，再切换。",
+            forced_login_key, written(method));
     const auto& store = document[credentials_store_key];
     if (store.is_null() || store == "file")
         return {};
-    // Codex takes only these words, exactly as they are written here.
-    const auto* word = store.text();
-    const auto written = word ? fmt::format("\"{}\"", *word) : store.compact();
-    if (word && is_one_of(*word, {"keyring", "ephemeral", "auto"}))
+    if (store.text() && is_one_of(*store.text(), {"keyring", "ephemeral", "auto"}))
         return fail(
             "Codex 的 config.toml 里 {} = {}，Codex 会从系统凭据或内存中读取登录，而不一定读取 auth.json，切换登录可能不会生效。请先删除这一项或改成 \"file\"，再切换。",
-            credentials_store_key, written);
+            credentials_store_key, written(store));
     return fail(
         "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
-        credentials_store_key, written);
+        credentials_store_key, written(store));
 }
 
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {

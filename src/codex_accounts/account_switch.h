@@ -40,9 +40,9 @@ struct CodexAccountActivation {
 Result<CodexAccountActivation> activate_codex_account(std::string account_id);
 
 /// Refuses a config.toml whose "cli_auth_credentials_store" keeps Codex's login where auth.json is not read, or that
-/// Codex cannot read at all: anything but "file". With "auto", Codex keeps a login of its own in the system's
-/// credential store, where there is one, and then ignores the file; every Windows has one, and whether it holds a
-/// login cannot be seen from here.
+/// Codex cannot read at all: a store anything but "file", or a "forced_login_method" that is no word Codex knows. With
+/// "auto", Codex keeps a login of its own in the system's credential store, where there is one, and then ignores the
+/// file; every Windows has one, and whether it holds a login cannot be seen from here.
 Result<> require_login_in_auth_file(std::string_view config);
 
 /// The top-level "forced_login_method" in the text of a config.toml, as it is written there.

@@ -220,6 +220,7 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
         {"cli_auth_credentials_store = \"FILE\"", "cli_auth_credentials_store = \"FILE\""},
         {"cli_auth_credentials_store = \"files\"", "cli_auth_credentials_store = \"files\""},
         {"forced_login_method = \" API \"", "API Key"},
+        {"forced_login_method = \"ChatGPT\"", "forced_login_method = \"ChatGPT\""},
     };
     for (const auto& [setting, complaint] : refused) {
         put_file(codex_config, setting);

@@ -164,6 +164,7 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
         {"cli_auth_credentials_store = 'FILE'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"FILE\"，"},
         {"cli_auth_credentials_store = 'files'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"files\"，"},
         {"cli_auth_credentials_store = 1", "Codex 的 config.toml 里 cli_auth_credentials_store = 1，"},
+        {"forced_login_method = 'ChatGPT'", "Codex 的 config.toml 里 forced_login_method = \"ChatGPT\"，"},
         {"model = ", "Codex config.toml 解析失败："},
         {"# \xFF", "读取 Codex 配置失败，"},
     };
