@@ -570,12 +570,25 @@ describe("the page", () => {
     },
   });
 
-  flow("shows a sign-in that waits for the browser in the compact window, and asks before closing cuts it short", {
+  flow("shows a sign-in that waits for the browser in the compact window, after a question, and asks before closing", {
     async run(user) {
+      const { profile } = user;
       await user.goTo("官方账号");
       await user.click("添加账号");
-      await eventually(() => user.profile.startsOf("xdg-open").length);
+      await eventually(() => profile.startsOf("xdg-open").length);
       await user.click("切换到精简窗口");
+      await user.page.getByRole("progressbar", { name: "请在浏览器中完成登录…" }).waitFor();
+
+      // A question about Codex goes before the sign-in's progress.
+      profile.standIn("npm/codex.exe", [step.hangs()]);
+      const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
+      try {
+        await user.click("一键安装");
+        await user.sees("Codex 命令行和 ChatGPT 都会被结束");
+        await user.click("取消");
+      } finally {
+        commandLine.kill();
+      }
       await user.page.getByRole("progressbar", { name: "请在浏览器中完成登录…" }).waitFor();
       await asksBeforeClosing(user, "正在添加官方账号");
     },

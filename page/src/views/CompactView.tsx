@@ -24,9 +24,9 @@ export function CompactView({ clients, client, accountsWork, onPick, onConnect, 
 
   function lastLine() {
     if (task.busy) return <ProgressBar {...task.busy} />;
+    if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
     if (accountsWork && client.id === "codex") return <ProgressBar {...accountsWork} />;
     if (client.waitsFor) return <p class="hint">{client.waitsFor}</p>;
-    if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
     if (task.outcome) return <TaskNotice task={task} onExpand={onExpand} />;
     return problem ? <Notice failed message={problem} onExpand={onExpand} /> : <p class="hint">{hint}</p>;
   }
