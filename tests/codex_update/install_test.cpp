@@ -197,7 +197,7 @@ TEST_F(CodexInstaller, InstallsNothingFromAWrongOrCutOffDownload) {
         server.expect(manifest_request, {.body = replace_all(manifest, " 2.0.0.0 ", version)});
         server.expect(package_request, {.body = "tampered"});
         EXPECT_EQ(error_of(install()), "Codex 安装包 SHA-256 校验失败，已拒绝安装");
-        EXPECT_EQ(content_of(root / reached), "mine");
+        EXPECT_EQ(content_of(root / reached), "mine") << version;
     }
 
     server.expect(manifest_request, {.body = manifest});
