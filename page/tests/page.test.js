@@ -247,6 +247,27 @@ describe("the page", () => {
     },
   });
 
+  flow("says what is left to do by hand where Claude Code's file no longer tells which values the program wrote", {
+    async run(user) {
+      const { page, profile } = user;
+      await user.goTo("WorkBuddy");
+      await preview(user, { 网关地址: "https://gateway.example" });
+      await confirm(user);
+      const settings = JSON.stringify({
+        env: { ANTHROPIC_BASE_URL: "https://gateway.example", ZARV_SAVED_ANTHROPIC_MODEL: "mine" },
+      });
+      profile.write(".claude/settings.json", settings);
+
+      await user.goTo("Claude Code");
+      await user.click("重新检测");
+      await page.getByRole("navigation").getByRole("button", { name: "Claude Code 配置需手动处理" }).waitFor();
+      await user.sees("请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置");
+      await user.click("切换到精简窗口");
+      await user.sees("配置需手动处理");
+      assert.equal(profile.read(".claude/settings.json"), settings);
+    },
+  });
+
   flow("returns to the filled form when the address or key is refused or the file has changed since the preview", {
     async run(user) {
       const previewIsBlocked = () => user.page.getByRole("button", { name: "预览修改", disabled: true }).waitFor();

@@ -182,7 +182,8 @@ export function summaryOf({ status, running, task }: Client): { tone: "good" | "
   if (status.failure) return { tone: "bad", text: "检测失败" };
   if (!status.value) return { tone: "busy", text: "正在检测…" };
   const { installed, configured, officialLogin, configError } = status.value;
-  if (configError) return { tone: "bad", text: "配置文件无法读取" };
+  // A file that cannot be read, or one that the program will not change unasked: the notice says what to do.
+  if (configError) return { tone: "bad", text: "配置需手动处理" };
   if (!installed) return { tone: "idle", text: configured ? "已配置 · 未安装" : "未安装" };
   const service = configured ? "已配置" : officialLogin ? "官方登录" : "未连接";
   return { tone: configured || officialLogin ? "good" : "idle", text: `${service} · ${runningText(running)}` };
