@@ -247,24 +247,40 @@ describe("the page", () => {
     },
   });
 
-  flow("says what is left to do by hand where Claude Code's file no longer tells which values the program wrote", {
+  flow("asks for Claude Code to be connected again or seen to by hand where the program cannot tell from its file", {
     async run(user) {
       const { page, profile } = user;
+      const settings = ".claude/settings.json";
+      const summary = (text) => page.getByRole("navigation").getByRole("button", { name: `Claude Code ${text}` });
       await user.goTo("WorkBuddy");
       await preview(user, { 网关地址: "https://gateway.example" });
       await confirm(user);
-      const settings = JSON.stringify({
-        env: { ANTHROPIC_BASE_URL: "https://gateway.example", ZARV_SAVED_ANTHROPIC_MODEL: "mine" },
-      });
-      profile.write(".claude/settings.json", settings);
 
+      // As an earlier release wrote it, without the empty key.
+      const env = { ANTHROPIC_BASE_URL: "https://gateway.example", ANTHROPIC_AUTH_TOKEN: key, ZARV_MANAGED: "1" };
+      for (const kind of ["", "_DEFAULT_OPUS", "_DEFAULT_SONNET", "_DEFAULT_HAIKU"])
+        env[`ANTHROPIC${kind}_MODEL`] = "alpha";
+      profile.write(settings, JSON.stringify({ env }));
       await user.goTo("Claude Code");
       await user.click("重新检测");
-      await page.getByRole("navigation").getByRole("button", { name: "Claude Code 配置需手动处理" }).waitFor();
+      await summary("配置需手动处理").waitFor();
+      await user.sees("环境变量里的 ANTHROPIC_API_KEY 仍会随请求发给网关");
+      await user.click("更改连接");
+      await confirm(user);
+      assert.equal(profile.readJson(settings).env.ANTHROPIC_API_KEY, "");
+      await summary("已配置 · 未安装").waitFor();
+      assert.equal(await page.getByRole("alert").count(), 0);
+
+      const unrecognised = JSON.stringify({
+        env: { ANTHROPIC_BASE_URL: "https://gateway.example", ZARV_SAVED_ANTHROPIC_MODEL: "mine" },
+      });
+      profile.write(settings, unrecognised);
+      await user.click("重新检测");
+      await summary("配置需手动处理").waitFor();
       await user.sees("请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置");
       await user.click("切换到精简窗口");
       await user.sees("配置需手动处理");
-      assert.equal(profile.read(".claude/settings.json"), settings);
+      assert.equal(profile.read(settings), unrecognised);
     },
   });
 

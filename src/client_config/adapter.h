@@ -23,6 +23,8 @@ struct ConfiguredGateway {
     std::optional<std::string> api_key;
     /// Empty for a client that is given only the default.
     std::vector<std::string> models;
+    /// A key in the user's environment goes to it too: Claude Code's, where an earlier release wrote the file.
+    bool receives_environment_key = false;
 };
 
 /// A planned edit of one client's file. Contents are absent where there is no file.

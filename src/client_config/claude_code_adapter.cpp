@@ -184,8 +184,12 @@ public:
             TRY(naming_the_file(env_of(TRY(settings_in(TRY(read_config()).value_or(""), last_connection())))));
         if (!has_our_value(env, base_url_variable) || !has_our_value(env, token_variable))
             return std::nullopt;
-        return ConfiguredGateway{text_or_empty(env[base_url_variable]) + "/v1", text_or_empty(env[model_variables[0]]),
-                                 text_or_empty(env[token_variable])};
+        return ConfiguredGateway{
+            .api_base = text_or_empty(env[base_url_variable]) + "/v1",
+            .model = text_or_empty(env[model_variables[0]]),
+            .api_key = text_or_empty(env[token_variable]),
+            .receives_environment_key = !env.find(own_key_variable),
+        };
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {

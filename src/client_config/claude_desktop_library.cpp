@@ -172,7 +172,8 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
         status.api_base = gateway->api_base;
         status.model = gateway->model;
     }
-    if (const auto state = code->read_config_state(); !state) {
+    const auto state = code->read_config_state();
+    if (!state) {
         status.claude_code_config_error = state.error();
     } else if (const auto& gateway = *state) {
         status.claude_code_configured = true;
@@ -182,6 +183,10 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
     // Where disconnecting would be refused, the page offers none, and says here why.
     if (const auto cleared = code->plan_clear(); !cleared && !status.claude_code_config_error)
         status.claude_code_config_error = cleared.error();
+    // Earlier releases wrote no empty key. The user's file is not changed unasked, so they are asked to connect again.
+    if (state && *state && (*state)->receives_environment_key && !status.claude_code_config_error)
+        status.claude_code_config_error =
+            "Claude Code 的网关配置里没有为空的 ANTHROPIC_API_KEY（旧版本不写它），环境变量里的 ANTHROPIC_API_KEY 仍会随请求发给网关。请在完整窗口中点“更改连接”，重新连接一次 Claude Code。";
     return status;
 }
 

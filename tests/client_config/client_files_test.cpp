@@ -107,10 +107,19 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
                 if (env.set(name, value).is_null())
                     env.erase(name);
             put_file(claude_settings, Json(Json::Object{{"env", env}}).compact());
-            EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], still_connected);
+            const auto status = must(commands.call("claude_desktop_status"));
+            EXPECT_EQ(status["claudeCodeConfigured"], still_connected);
+            // Without the empty key, one in the user's environment goes to the gateway until they connect again.
+            const bool sends_environments_key = still_connected && !env.find("ANTHROPIC_API_KEY");
+            EXPECT_EQ(status["claudeCodeConfigError"].is_null(), !sends_environments_key);
+            EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
+                        HasSubstr(sends_environments_key ? "重新连接一次 Claude Code" : ""));
 
-            if (connects_again)
+            if (connects_again) {
                 must(commands.call("restore_saved_connection", client("claude-code")));
+                EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_API_KEY"], "");
+                EXPECT_TRUE(must(commands.call("claude_desktop_status"))["claudeCodeConfigError"].is_null());
+            }
             must(commands.call("clear_client_config", client("claude-code")));
             EXPECT_EQ(json_in(claude_settings)["env"].sorted(), cleared);
         }
@@ -154,6 +163,12 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
         const auto words = split_at_white_space(list);
         env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin() + 1, words.end()), " "));
     };
+    const auto short_and_keyless = [](Json& env) {
+        const auto list = text_or_empty(env["ZARV_MANAGED"]);
+        const auto words = split_at_white_space(list);
+        env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin(), words.end() - 1), " "));
+        env.erase("ANTHROPIC_API_KEY");
+    };
     const auto other_gateway = connection_to("https://other.example/v1");
     const auto renewed_key = connection_to("https://gw.example/v1", "sk-renewed");
     auto other_model = connection_to();
@@ -180,6 +195,8 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
         std::string_view said;
         /// Nothing where the file is left as it was.
         std::optional<Json> cleared;
+        /// Connected without the empty key, so that one in the user's environment would go along.
+        bool without_empty_key = false;
     } cases[] = {
         {"list emptied", own, listing(""), {}, false, true, removed, own},
         {"list says 0", own, listing("0"), {}, false, true, removed, own},
@@ -187,13 +204,15 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
         // Short of a fingerprint, the list no longer tells which are ours.
         {"first fingerprint removed, another model", own, but_the_first, other_model, true, false, refused, {}},
         {"unlisted, another model", own, unlisted, other_model, false, false, refused, {}},
+        // Connecting again, which would bring the empty key, is refused as well.
+        {"last fingerprint and key gone, another model", own, short_and_keyless, other_model, false, true, refused, {}},
         {"unlisted, another gateway", own, unlisted, other_gateway, true, false, refused, {}},
         {"unlisted, renewed key", own, unlisted, renewed_key, true, false, refused, {}},
         {"bare, unlisted, another gateway", nothing, unlisted, other_gateway, false, false, none_found, {}},
         {"bare, unlisted, renewed key", nothing, unlisted, renewed_key, false, false, refused, {}},
         {"bare, list says 0, another gateway", nothing, listing("0"), other_gateway, false, false, refused, {}},
         {"set by hand to the gateway", by_hand, {}, {}, false, false, refused, {}},
-        {"set by hand to all that we write", all_by_hand, {}, {}, false, true, removed, Json()},
+        {"set by hand to all that we write", all_by_hand, {}, {}, false, true, removed, Json(), true},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.about);
@@ -215,8 +234,10 @@ TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
         const auto status = must(commands.call("claude_desktop_status"));
         EXPECT_EQ(status["claudeCodeConfigured"], row.connected);
         // The page offers no disconnecting where nothing would go, so it says there why.
-        EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]), HasSubstr(row.said == refused ? refused : ""));
-        EXPECT_EQ(status["claudeCodeConfigError"].is_null(), row.said != refused);
+        const auto error = text_or_empty(status["claudeCodeConfigError"]);
+        EXPECT_THAT(error, HasSubstr(row.said == refused ? refused : ""));
+        EXPECT_THAT(error, HasSubstr(row.without_empty_key ? "重新连接" : ""));
+        EXPECT_EQ(status["claudeCodeConfigError"].is_null(), row.said != refused && !row.without_empty_key);
 
         const auto cleared = commands.call("clear_client_config", client("claude-code"));
         EXPECT_EQ(!cleared, row.said == refused) << error_of(cleared);
