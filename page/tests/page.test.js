@@ -264,7 +264,7 @@ describe("the page", () => {
       await user.goTo("Claude Code");
       await user.click("重新检测");
       await summary("配置需手动处理").waitFor();
-      await user.sees("环境变量里的 ANTHROPIC_API_KEY 仍会随请求发给网关");
+      await user.sees("环境变量里如有 ANTHROPIC_API_KEY，它也会随请求发给网关");
       await user.click("更改连接");
       await confirm(user);
       assert.equal(profile.readJson(settings).env.ANTHROPIC_API_KEY, "");

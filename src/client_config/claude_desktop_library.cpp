@@ -186,7 +186,7 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
     // Earlier releases wrote no empty key. The user's file is not changed unasked, so they are asked to connect again.
     if (state && *state && (*state)->receives_environment_key && !status.claude_code_config_error)
         status.claude_code_config_error =
-            "Claude Code 的网关配置里没有为空的 ANTHROPIC_API_KEY（旧版本不写它），环境变量里的 ANTHROPIC_API_KEY 仍会随请求发给网关。请在完整窗口中点“更改连接”，重新连接一次 Claude Code。";
+            "Claude Code 的网关配置里没有为空的 ANTHROPIC_API_KEY（旧版本不写它），环境变量里如有 ANTHROPIC_API_KEY，它也会随请求发给网关。请在完整窗口中点“更改连接”，重新连接一次 Claude Code。";
     return status;
 }
 
