@@ -14,7 +14,8 @@ using Statements = std::vector<TomlStatement>;
 using Name = std::vector<std::string>;
 using enum TomlStatement::Kind;
 
-// The markers only tell a reader what is ours. Codex itself writes between them, so they never decide what goes.
+// The markers tell a reader what is ours, and a model inside them from one set outside. Codex itself writes between
+// them, so they decide nothing else.
 constexpr std::string_view start_marker = "# >>> ZARV ROUTE MANAGED START >>>";
 constexpr std::string_view end_marker = "# <<< ZARV ROUTE MANAGED END <<<";
 /// These two stand before each line that is set aside: a top-level one, and one of a table.
