@@ -68,6 +68,17 @@ const hintOf = (user, label) =>
     .getByLabel(label, { exact: true })
     .evaluate((field) => document.getElementById(field.getAttribute("aria-describedby")).textContent);
 
+/** Codex's command line, which the program counts as Codex, runs until the work is done. */
+async function whileCodexCommandLineRuns(profile, work) {
+  profile.standIn("npm/codex.exe", [step.hangs()]);
+  const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
+  try {
+    await work();
+  } finally {
+    commandLine.kill();
+  }
+}
+
 /** By the title bar's button or by Alt+F4, which the shell leaves to the page while work runs. */
 async function asksBeforeClosing(user, work) {
   const actions = [];
@@ -433,9 +444,7 @@ describe("the page", () => {
         await user.click("取消");
       }
 
-      profile.standIn("npm/codex.exe", [step.hangs()]);
-      const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
-      try {
+      await whileCodexCommandLineRuns(profile, async () => {
         await user.sees("运行中");
         for (const button of ["一键安装", "停止"]) await cancelled(button);
         profile.installCodex();
@@ -448,9 +457,7 @@ describe("the page", () => {
         await user.click("打开 Codex");
         await user.click("结束并打开");
         await eventually(() => profile.startsOf("Codex.exe").length);
-      } finally {
-        commandLine.kill();
-      }
+      });
     },
   });
 
@@ -588,9 +595,7 @@ describe("the page", () => {
   flow("asks for Codex to be stopped before the browser opens for a sign-in", {
     async run(user) {
       const { profile } = user;
-      profile.standIn("npm/codex.exe", [step.hangs()]);
-      const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
-      try {
+      await whileCodexCommandLineRuns(profile, async () => {
         await user.goTo("官方账号");
         await user.click("添加账号");
         await user.sees("请先完全退出 Codex");
@@ -601,9 +606,7 @@ describe("the page", () => {
         await user.page.getByText("请先完全退出 Codex").waitFor({ state: "detached" });
         await user.click("添加账号");
         await eventually(() => profile.startsOf("xdg-open").length);
-      } finally {
-        commandLine.kill();
-      }
+      });
     },
   });
 
@@ -617,15 +620,11 @@ describe("the page", () => {
       await user.page.getByRole("progressbar", { name: "请在浏览器中完成登录…" }).waitFor();
 
       // A question about Codex goes before the sign-in's progress.
-      profile.standIn("npm/codex.exe", [step.hangs()]);
-      const commandLine = spawn(profile.path("npm/codex.exe"), { env: profile.variables, stdio: "ignore" });
-      try {
+      await whileCodexCommandLineRuns(profile, async () => {
         await user.click("一键安装");
         await user.sees("Codex 命令行和 ChatGPT 都会被结束");
         await user.click("取消");
-      } finally {
-        commandLine.kill();
-      }
+      });
       await user.page.getByRole("progressbar", { name: "请在浏览器中完成登录…" }).waitFor();
       await asksBeforeClosing(user, "正在添加官方账号");
     },
