@@ -42,14 +42,19 @@ Result<Path> install_portable(const Path& package, const ClaudeDesktopRelease& r
     return install_claude_desktop_portable(package, portable_unpack_progress(progress));
 }
 
-/// Returns the message that tells the user so.
+/// Returns the message that tells the user so, or where the package is when it could not be opened.
 std::string hand_over_to_user(TemporaryPath& package, std::string_view package_error, std::string_view portable_error) {
     package.keep();
-    std::ignore =
+    const auto tried = fmt::format("{}\n\n便携版也没能部署：{}\n\n如果这台电脑的管理员权限被限制，请联系管理员后再试。",
+                                   package_error, portable_error);
+    const auto opened =
         platform::Child::start({.program = "explorer.exe", .arguments = {to_text(package.path())}, .hidden = false});
-    return fmt::format("{}\n\n便携版也没能部署：{}\n\n如果这台电脑的管理员权限被限制，请联系管理员后再试。\n\n"
-                       "已为你打开安装包：{}\n在弹出窗口里点「安装」即可（Windows 会自己处理权限）。",
-                       package_error, portable_error, package.path());
+    if (!opened)
+        return fmt::format(
+            "{}\n\n没能打开安装包（{}），它保存在：{}\n请在文件资源管理器中双击它，在弹出窗口里点「安装」即可。", tried,
+            opened.error(), package.path());
+    return fmt::format("{}\n\n已为你打开安装包：{}\n在弹出窗口里点「安装」即可（Windows 会自己处理权限）。", tried,
+                       package.path());
 }
 
 Result<> install_newest_release(const ClientInstallChannel& progress) {

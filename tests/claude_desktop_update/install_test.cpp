@@ -107,6 +107,20 @@ TEST_F(ClaudeDesktop, WhenBothRoutesFailThePackageIsOpenedAndTheOldCopyStays) {
     }
 }
 
+TEST_F(ClaudeDesktop, APackageThatCannotBeOpenedIsNotSaidToBe) {
+    windows_refuses();
+    std::filesystem::remove(explorer.path());
+    const auto empty = make_zip({{"app/readme.txt", "x"}});
+    const auto message = error_of(install(manifest_of(empty), {.body = empty}));
+    EXPECT_THAT(message, Not(HasSubstr("已为你打开")));
+    const auto kept = names_in(temp);
+    ASSERT_THAT(kept, ElementsAre(EndsWith(".msix")));
+    EXPECT_THAT(message, HasSubstr("没能打开安装包（"));
+    EXPECT_THAT(message,
+                EndsWith(fmt::format("），它保存在：{}\n请在文件资源管理器中双击它，在弹出窗口里点「安装」即可。",
+                                     temp / kept.front())));
+}
+
 TEST_F(ClaudeDesktop, ABadDownloadInstallsNothingAndLeavesNothing) {
     const std::tuple<Reply, std::string, std::string, std::string> cases[] = {
         {{.status = 404}, "安装包服务器返回错误（", "preparing", "install.failed"},
