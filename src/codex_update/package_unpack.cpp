@@ -68,7 +68,7 @@ Result<std::vector<PlacedEntry>> select_app_entries(const std::vector<ZipEntry>&
 } // namespace
 
 Result<CodexAppxManifest> unpack_codex_package(platform::File package, const Path& folder) {
-    auto archive = TRY(ZipArchive::open(std::move(package)));
+    auto archive = TRY(explain(ZipArchive::open(std::move(package)), "Codex 安装包不是有效的 MSIX：{}"));
     if (archive.entry_count() > max_entries)
         return fail("Codex 安装包文件数量超限");
     const auto entries = TRY(archive.package_entries());

@@ -75,7 +75,7 @@ TEST_F(CompatibleInstall, RefusesABadPackageAndLeavesNothingOfIt) {
         EXPECT_EQ(error_of(install(make_zip(files))), message);
         expect_old_copy_alone();
     }
-    EXPECT_FALSE(install("no archive"));
+    EXPECT_EQ(error_of(install("no archive")), "Codex 安装包不是有效的 MSIX：Not a zip archive");
     expect_old_copy_alone();
 }
 
