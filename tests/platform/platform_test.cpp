@@ -102,20 +102,28 @@ TEST_F(Platform, AGuardThatCannotBeOpenedIsHeld) {
     CloseHandle(elevated);
 }
 
-/// A program that has stopped answering must not take the next start down with it.
-TEST_F(Platform, AWindowThatHangsIsAskedForwardWithoutWaitingForIt) {
+/// A holder whose window is still hidden, starting or closing, has none to bring forward: the next start waits for it.
+/// One that has stopped answering must not take the next start down with it.
+TEST_F(Platform, OnlyAShownWindowIsAskedForwardAndWithoutWaitingForIt) {
     const HANDLE answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::promise<void> hidden;
+    std::promise<void> show;
     std::promise<void> hangs;
     const std::jthread holder([&] {
         const WNDCLASSW type{.lpfnWndProc = DefWindowProcW, .lpszClassName = main_window_class};
         RegisterClassW(&type);
-        const HWND window = CreateWindowExW(0, main_window_class, L"holder", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                            200, 200, nullptr, nullptr, nullptr, nullptr);
+        const HWND window = CreateWindowExW(0, main_window_class, L"holder", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200,
+                                            nullptr, nullptr, nullptr, nullptr);
+        hidden.set_value();
+        show.get_future().wait();
         ShowWindow(window, SW_MINIMIZE);
         hangs.set_value();
         WaitForSingleObject(answer, INFINITE);
         DestroyWindow(window);
     });
+    hidden.get_future().wait();
+    EXPECT_FALSE(present_window_of_holder("guard", root));
+    show.set_value();
     hangs.get_future().wait();
     auto asked = std::async(std::launch::async, [&] { return present_window_of_holder("guard", root); });
     EXPECT_EQ(asked.wait_for(5s), std::future_status::ready);
