@@ -171,10 +171,20 @@ describe("the page", () => {
         await user.fill({ 网关地址: address });
         assert.equal(await field("调用 Key"), offered);
       }
+      // Emptied to be typed again, the address names no other gateway yet.
+      for (const address of ["", "https://"]) {
+        await user.fill({ 网关地址: address });
+        assert.deepEqual(
+          [await field("调用 Key"), await hintOf(user, "调用 Key")],
+          ["sk-of-b", "保存在本机，下次自动填入"],
+        );
+      }
       await user.fill({ 网关地址: "https://b.example", "调用 Key": "sk-of-b " });
       await user.fill({ 网关地址: "https://a.example" });
       assert.equal(await field("调用 Key"), "");
       assert.equal(await hintOf(user, "调用 Key"), "已保存的 Key 属于另一个地址，请重新填写");
+      await user.fill({ "调用 Key": "  " });
+      assert.match(await hintOf(user, "调用 Key"), /^请填写调用 Key/);
 
       await user.fill({ "调用 Key": key });
       assert.equal(await hintOf(user, "调用 Key"), "保存在本机，下次自动填入");

@@ -22,8 +22,14 @@ function originOf(address: string) {
   }
 }
 
+/** Until the field holds an address, emptied or still being typed, it names no other gateway than the saved one's. */
+function namesAnotherGateway(address: string, saved: Connection) {
+  const origin = originOf(address.trim());
+  return origin !== undefined && origin !== originOf(saved.apiBase);
+}
+
 const savedFor = (address: string, saved: Connection | null) =>
-  saved && originOf(saved.apiBase) === originOf(address) ? saved : undefined;
+  saved && !namesAnotherGateway(address, saved) ? saved : undefined;
 
 /** A connected client starts from what it has itself. */
 export function draftOf(own: ClientStatus, saved: Connection | null): Draft {
@@ -59,9 +65,9 @@ function modelsOf(draft: Draft) {
 /** Says what is missing, as long as it is. */
 function keyHintOf(draft: Draft) {
   if (keyOf(draft).trim()) return "保存在本机，下次自动填入";
-  return draft.saved && !offeredKeyOf(draft)
-    ? "已保存的 Key 属于另一个地址，请重新填写"
-    : "请填写调用 Key，它保存在本机，下次自动填入";
+  // Not for what the user has typed instead, such as a space.
+  const withheld = draft.saved && !offeredKeyOf(draft) && (draft.typedKey?.editsSaved ?? true);
+  return withheld ? "已保存的 Key 属于另一个地址，请重新填写" : "请填写调用 Key，它保存在本机，下次自动填入";
 }
 
 /** Nothing while a field is blank. Whether the rest makes sense is for the commands to say. */
