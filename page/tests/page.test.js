@@ -246,6 +246,11 @@ describe("the page", () => {
       await user.goTo("Claude Desktop");
       await user.click("打开 Claude Desktop");
       await user.sees("运行中");
+      for (const size of ["切换到精简窗口", "切换到完整窗口"]) {
+        await user.click(size);
+        await user.goTo("Claude Code");
+        await user.sees("与 Claude Desktop 的进程同名，无法区分。");
+      }
     },
   });
 
@@ -435,6 +440,8 @@ describe("the page", () => {
         await user.click("切换到精简窗口");
         await user.sees("未连接 · 运行中");
         for (const button of ["打开 Codex", "连接网关"]) await user.button(button).waitFor();
+        const lines = (text) => text.evaluate((one) => one.offsetHeight / parseFloat(getComputedStyle(one).lineHeight));
+        assert.equal(await lines(user.page.getByRole("main").getByText("未连接 · 运行中")), 1);
         await user.click("停止");
         await user.click("全部停止");
         await user.sees("未连接 · 未运行");

@@ -172,6 +172,10 @@ export function longWorkOf({ name, task: { busy } }: Client) {
   return busy && longWork[busy.name] && `正在${longWork[busy.name]} ${name}`;
 }
 
+/** Where what runs may be a namesake, which cannot be told apart. */
+export const namesakeCaveatOf = ({ running, namesakes }: Client) =>
+  running && namesakes ? `与 ${namesakes} 的进程同名，无法区分。` : undefined;
+
 export const runningText = (running?: boolean) => (running === undefined ? "检测中" : running ? "运行中" : "未运行");
 
 /** The state in a few words. */

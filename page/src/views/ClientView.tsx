@@ -5,7 +5,7 @@ import { Confirmation } from "../controls/Confirmation";
 import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
-import { nextStep, runningText, type Action, type Client } from "../state/clients";
+import { namesakeCaveatOf, nextStep, runningText, type Action, type Client } from "../state/clients";
 import { writtenAddressOf } from "../state/connecting";
 
 interface StepProps {
@@ -137,10 +137,11 @@ function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () 
   );
 }
 
-function runText({ name, namesakes, running }: Client, installed: boolean) {
+function runText(client: Client, installed: boolean) {
+  const { name, running } = client;
   if (running === undefined) return `正在查看 ${name} 是否在运行。`;
   if (!running) return installed ? `${name} 当前没有运行。` : "安装后即可从这里打开。";
-  return namesakes ? `与 ${namesakes} 的进程同名，无法区分。` : "修改连接后，需要停止再打开。";
+  return namesakeCaveatOf(client) ?? "修改连接后，需要停止再打开。";
 }
 
 function RunStep({ client, status: { installed } }: StepProps) {

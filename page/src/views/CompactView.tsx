@@ -5,7 +5,7 @@ import { Icon, Mark } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
 import { Summary } from "../controls/Summary";
-import { nextStep, type Client, type Clients } from "../state/clients";
+import { namesakeCaveatOf, nextStep, type Client, type Clients } from "../state/clients";
 
 interface Props {
   clients: Clients;
@@ -73,6 +73,8 @@ function offerFor(client: Client, onConnect: () => void): Choice & { hint: strin
   const ready = configured
     ? `网关配置已写入${model ? `（${model}）` : ""}，地址和 Key 未经验证。`
     : "Codex 已有官方登录。";
+  // 停止 may end a namesake alone.
+  const caveat = namesakeCaveatOf(client);
   const detect = { label: "重新检测", action: client.detect };
   const connect = { label: "连接网关", action: onConnect };
   const launch = { label: `打开 ${client.name}`, action: client.launch };
@@ -88,11 +90,11 @@ function offerFor(client: Client, onConnect: () => void): Choice & { hint: strin
       // Codex may well work with a login or a key of the user's own.
       return {
         ...connect,
-        hint: "会暂时展开窗口，以便确认将要做的修改。",
+        hint: caveat ?? "会暂时展开窗口，以便确认将要做的修改。",
         others: [...(client.running ? [stop] : []), ...(client.id === "codex" ? [launch] : [])],
       };
     case "launch":
-      return { ...launch, hint: ready, others: client.running ? [stop] : configured ? [] : [connect] };
+      return { ...launch, hint: caveat ?? ready, others: client.running ? [stop] : configured ? [] : [connect] };
     case "stop":
       return { ...stop, hint: ready };
   }
