@@ -63,7 +63,8 @@ export function App() {
       return (
         <ConnectView client={client} status={client.status.value} desktop={clients.claude} onClose={endConnecting} />
       );
-    return <ClientView key={client.id} client={client} onConnect={connect} />;
+    const signIn = client.id === "codex" ? accounts.task : undefined;
+    return <ClientView key={client.id} client={client} signIn={signIn} onConnect={connect} />;
   }
 
   return (
@@ -87,7 +88,7 @@ export function App() {
         <CompactView
           clients={clients}
           client={client}
-          accountsWork={accounts.task.busy}
+          signIn={accounts.task}
           onPick={go}
           onConnect={connect}
           onExpand={() => onWindowAction("regular")}

@@ -647,6 +647,39 @@ describe("the page", () => {
     },
   });
 
+  flow("keeps Codex from being opened while a sign-in waits, and says at both sizes when it could not take effect", {
+    prepare({ profile, services }) {
+      profile.installCodex();
+      services["/oauth/token"] = tokensOf("lin");
+    },
+    async run(user) {
+      const { page, profile } = user;
+      const launchIsBlocked = () => page.getByRole("button", { name: "打开 Codex", disabled: true }).waitFor();
+      await user.goTo("官方账号");
+      await user.click("添加账号");
+      const authorizeUrl = (await eventually(() => profile.startsOf("xdg-open")[0])).arguments[0];
+      await user.goTo(/^Codex/);
+      await launchIsBlocked();
+      await user.sees("正在添加官方账号，完成后才能打开 Codex。");
+      await user.click("切换到精简窗口");
+      await launchIsBlocked();
+      await page.getByRole("progressbar", { name: "请在浏览器中完成登录…完成后才能打开 Codex。" }).waitFor();
+
+      const notSwitched = "已添加 lin@example.com，但没有切换过去：Codex 正在运行。";
+      await whileCodexCommandLineRuns(profile, async () => {
+        await user.sees("运行中");
+        const query = new URL(authorizeUrl).searchParams;
+        await fetch(
+          `${query.get("redirect_uri")}?code=code&state=${query.get("state")}`.replace("localhost", "127.0.0.1"),
+        );
+        await page.getByRole("alert").getByText(notSwitched).waitFor();
+        await user.click("切换到完整窗口");
+        await page.getByRole("alert").getByText(notSwitched).waitFor();
+      });
+      assert.doesNotMatch(profile.read(".codex/auth.json") ?? "", /refresh-lin/);
+    },
+  });
+
   flow("sets and clears the proxy", {
     async run(user) {
       await user.goTo("网络代理");

@@ -6,9 +6,10 @@ import {
   openExternalUrl,
   startCodexLogin,
 } from "../commands";
+import { messageOf } from "../invoke";
 import type { Client } from "./clients";
 import { useQuery } from "./query";
-import { useTask } from "./task";
+import { useTask, type Task } from "./task";
 
 export type Accounts = ReturnType<typeof useAccounts>;
 
@@ -48,7 +49,10 @@ export function useAccounts(codex: Client) {
         const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
         const { account } = await login.finally(() => setAuthorizeUrl(undefined));
         report({ percent: null, detail: `正在切换到 ${account.email}…` });
-        return switchCodex(account.accountId);
+        // Codex may have been started meanwhile.
+        return switchCodex(account.accountId).catch((error) => {
+          throw new Error(`已添加 ${account.email}，但没有切换过去：${messageOf(error)}`);
+        });
       }),
 
     /** The sign-in through the browser, while it is under way. Closing the window would end it. */
@@ -63,3 +67,10 @@ export function useAccounts(codex: Client) {
 function cancelUrlOf(authorizeUrl: string) {
   return new URL("/cancel", new URL(authorizeUrl).searchParams.get("redirect_uri")!).href;
 }
+
+/** Why Codex is not to be opened meanwhile: it would keep its own sign-in, and the new one would not take effect. */
+export const launchWaitOf = ({ busy }: Task) =>
+  busy && `${busy.name === "add" ? "正在添加官方账号" : "正在切换官方账号"}，完成后才能打开 Codex。`;
+
+/** A sign-in that did not take effect. */
+export const failedSignInOf = (task: Task) => (task.outcome?.name === "add" && task.outcome.failed ? task : undefined);

@@ -5,8 +5,10 @@ import { Confirmation } from "../controls/Confirmation";
 import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
+import { failedSignInOf, launchWaitOf } from "../state/accounts";
 import { namesakeCaveatOf, nextStep, runningText, type Action, type Client } from "../state/clients";
 import { writtenAddressOf } from "../state/connecting";
+import type { Task } from "../state/task";
 
 interface StepProps {
   client: Client;
@@ -14,21 +16,33 @@ interface StepProps {
 }
 
 /** A client as three steps: install, connect, run. Only the next one has a primary button. */
-export function ClientView({ client, onConnect }: { client: Client; onConnect: () => void }) {
+interface Props {
+  client: Client;
+  /** The work on the sign-ins, which are Codex's. */
+  signIn?: Task;
+  onConnect: () => void;
+}
+
+export function ClientView({ client, signIn, onConnect }: Props) {
   const status = client.status.value;
+  const failedSignIn = signIn && failedSignInOf(signIn);
   return (
     <Pane
       glyph={client.id}
       title={client.name}
       about={client.about}
       tools={<IconButton glyph="refresh" label="重新检测" onClick={client.detect} />}
-      footer={[client.waitsFor && <p class="remark">{client.waitsFor}</p>, <TaskNotice task={client.task} />]}
+      footer={[
+        client.waitsFor && <p class="remark">{client.waitsFor}</p>,
+        failedSignIn && <TaskNotice task={failedSignIn} />,
+        <TaskNotice task={client.task} />,
+      ]}
     >
       {status ? (
         <div class="card">
           <InstallStep client={client} status={status} />
           <ConnectStep client={client} status={status} onConnect={onConnect} />
-          <RunStep client={client} status={status} />
+          <RunStep client={client} status={status} launchWait={signIn && launchWaitOf(signIn)} />
         </div>
       ) : (
         <Pending query={client.status} onRetry={client.detect} />
@@ -144,13 +158,14 @@ function runText(client: Client, installed: boolean) {
   return namesakeCaveatOf(client) ?? "修改连接后，需要停止再打开。";
 }
 
-function RunStep({ client, status: { installed } }: StepProps) {
+/** `launchWait` says why the client is not to be opened now. */
+function RunStep({ client, status: { installed }, launchWait }: StepProps & { launchWait?: string }) {
   const { blocked } = client;
   return (
     <Row
       {...step(3, client.running === true)}
       title={runningText(client.running)}
-      text={runText(client, installed)}
+      text={launchWait || runText(client, installed)}
       progress={progressOf(client, "launch", "stop")}
       buttons={
         <>
@@ -159,7 +174,7 @@ function RunStep({ client, status: { installed } }: StepProps) {
               停止
             </Button>
           )}
-          <Button look={lookOf(client, "launch")} blocked={blocked || !installed} onClick={client.launch}>
+          <Button look={lookOf(client, "launch")} blocked={blocked || !installed || launchWait} onClick={client.launch}>
             打开 {client.name}
           </Button>
         </>

@@ -1,33 +1,40 @@
-import type { ClientId, Progress } from "../commands";
+import type { ClientId } from "../commands";
 import { Button } from "../controls/Button";
 import { Confirmation } from "../controls/Confirmation";
 import { Icon, Mark } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
 import { Summary } from "../controls/Summary";
+import { failedSignInOf, launchWaitOf } from "../state/accounts";
 import { namesakeCaveatOf, nextStep, type Client, type Clients } from "../state/clients";
+import type { Task } from "../state/task";
 
 interface Props {
   clients: Clients;
   client: Client;
-  /** On the sign-ins, which are Codex's. */
-  accountsWork?: Progress;
+  /** The work on the sign-ins, which are Codex's. */
+  signIn: Task;
   onPick: (id: ClientId) => void;
   onConnect: () => void;
   onExpand: () => void;
 }
 
-export function CompactView({ clients, client, accountsWork, onPick, onConnect, onExpand }: Props) {
+export function CompactView({ clients, client, signIn, onPick, onConnect, onExpand }: Props) {
   const { task, status, blocked, question } = client;
+  const ofCodex = client.id === "codex";
+  const launchWait = ofCodex ? launchWaitOf(signIn) : undefined;
   const problem = status.failure ?? status.value?.configError;
   const { label, action, hint, others = [] } = offerFor(client, onConnect);
 
   function lastLine() {
     if (task.busy) return <ProgressBar {...task.busy} />;
     if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
-    if (accountsWork && client.id === "codex") return <ProgressBar {...accountsWork} />;
+    if (signIn.busy && ofCodex)
+      return <ProgressBar percent={signIn.busy.percent} detail={`${signIn.busy.detail}完成后才能打开 Codex。`} />;
     if (client.waitsFor) return <p class="hint">{client.waitsFor}</p>;
     if (task.outcome) return <TaskNotice task={task} onExpand={onExpand} />;
+    const failedSignIn = ofCodex && failedSignInOf(signIn);
+    if (failedSignIn) return <TaskNotice task={failedSignIn} onExpand={onExpand} />;
     return problem ? <Notice failed message={problem} onExpand={onExpand} /> : <p class="hint">{hint}</p>;
   }
 
@@ -49,11 +56,20 @@ export function CompactView({ clients, client, accountsWork, onPick, onConnect, 
             <Summary client={client} />
           </div>
           {others.map((other) => (
-            <Button key={other.label} look="quiet" blocked={blocked} onClick={other.action}>
+            <Button
+              key={other.label}
+              look="quiet"
+              blocked={blocked || (other.action === client.launch && launchWait)}
+              onClick={other.action}
+            >
               {other.label}
             </Button>
           ))}
-          <Button look={nextStep(client) === "stop" ? "plain" : "primary"} blocked={blocked} onClick={action}>
+          <Button
+            look={nextStep(client) === "stop" ? "plain" : "primary"}
+            blocked={blocked || (action === client.launch && launchWait)}
+            onClick={action}
+          >
             {label}
           </Button>
         </header>
