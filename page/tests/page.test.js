@@ -710,15 +710,29 @@ describe("the page", () => {
     },
   });
 
-  flow("lets no reload, update or unconfirmed closing cut into an install", {
+  flow("lets no reload, update or unconfirmed closing cut into an install, and says at both sizes what waits", {
     prepare({ answers }) {
-      answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: null });
+      answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: markup });
       answers.install_or_update_codex = () => new Promise(() => {});
     },
     async run(user) {
+      const banner = user.page.getByRole("complementary");
       await user.click("一键安装");
-      await user.page.getByRole("button", { name: "立即更新", disabled: true }).waitFor();
-      await user.page.getByRole("complementary").getByText("正在安装 Codex，完成后才能更新").waitFor();
+      for (const size of ["切换到精简窗口", "切换到完整窗口"]) {
+        await user.click(size);
+        await user.page.getByRole("button", { name: "立即更新", disabled: true }).waitFor();
+        await banner.getByText("发现新版本 2.0.0").waitFor();
+        const reason = banner.getByText("正在安装 Codex，完成后才能更新");
+        const inSight = await reason.evaluate((one) =>
+          [...one.getClientRects()].every(
+            ({ top, bottom }) => (top + bottom) / 2 < one.parentElement.getBoundingClientRect().bottom,
+          ),
+        );
+        assert.ok(inSight, "the reason is cut off");
+      }
+      await user.click("切换到精简窗口");
+      await user.click("查看全文");
+      await user.page.waitForFunction(() => innerWidth === 860);
       const reachesBrowser = (type, init) =>
         user.page.evaluate(
           ([type, init]) =>
@@ -730,6 +744,27 @@ describe("the page", () => {
       assert.ok(!(await reachesBrowser("keydown", { code: "KeyR", ctrlKey: true })));
       assert.ok(await reachesBrowser("keydown", { code: "KeyV", ctrlKey: true }));
       await asksBeforeClosing(user, "正在安装 Codex");
+    },
+  });
+
+  flow("says why the sign-ins and Claude Code's form wait for an install", {
+    prepare({ answers }) {
+      answers.install_or_update_codex = () => new Promise(() => {});
+      answers.install_or_update_claude_desktop = () => new Promise(() => {});
+    },
+    async run(user) {
+      const isBlocked = (name) => user.page.getByRole("button", { name, disabled: true }).waitFor();
+      await user.click("一键安装");
+      await user.goTo("官方账号");
+      await isBlocked("添加账号");
+      await user.sees("正在安装 Codex，完成后才能添加或切换账号。");
+
+      await user.goTo("Claude Desktop");
+      await user.click("一键安装");
+      await user.goTo("Claude Code");
+      await user.click("连接网关");
+      await isBlocked("填写连接信息");
+      await user.sees("正在安装 Claude Desktop，完成后才能填写连接信息。");
     },
   });
 

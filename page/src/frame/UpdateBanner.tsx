@@ -54,7 +54,7 @@ function Offer({ version, notes, waitsFor, onExpand }: UpdateOffer & Pick<Props,
         {waitsFor && <span class="reason">{`${waitsFor}，完成后才能更新。\n`}</span>}
         {notes}
       </p>
-      {cutOff && onExpand && !waitsFor && (
+      {cutOff && onExpand && (
         <Button look="quiet" onClick={onExpand}>
           查看全文
         </Button>

@@ -6,13 +6,15 @@ import { Icon } from "../controls/Icon";
 import { TaskNotice } from "../controls/Notice";
 import { Empty, Pane, Pending, Row } from "../controls/Pane";
 import type { Accounts } from "../state/accounts";
-import type { Client } from "../state/clients";
+import { longWorkOf, type Client } from "../state/clients";
 import { useTask } from "../state/task";
 
 export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: Client }) {
   const { list, task, adding, cancel } = accounts;
   const cancelling = useTask();
   const blocked = task.busy || codex.blocked;
+  // Its own progress is in sight where that is a stop.
+  const codexWork = codex.task.busy && codex.task.busy.name !== "stop" && (longWorkOf(codex) || "正在处理 Codex");
   const hasUnlistedLogin = codex.status.value?.officialLogin && list.value?.every(({ active }) => !active);
   // The user may have signed in or out in Codex itself.
   useEffect(() => void list.reload(), []);
@@ -50,7 +52,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
     <Pane
       glyph="accounts"
       title="官方账号"
-      about="添加或切换账号会断开 Codex 的网关连接"
+      about={codexWork ? `${codexWork}，完成后才能添加或切换账号。` : "添加或切换账号会断开 Codex 的网关连接"}
       tools={
         <Button look="primary" blocked={blocked} onClick={accounts.add}>
           添加账号
