@@ -167,6 +167,8 @@ describe("the page", () => {
         ["https://a.example/v1", ""],
         ["https://b.example/other", "sk-of-b"],
         ["https://b.example.org", ""],
+        // Not read here, but written all the same.
+        ["https://1.2.3.4.5/v1", ""],
       ]) {
         await user.fill({ 网关地址: address });
         assert.equal(await field("调用 Key"), offered);
@@ -179,6 +181,11 @@ describe("the page", () => {
           ["sk-of-b", "保存在本机，下次自动填入"],
         );
       }
+      await user.fill({ 网关地址: "https://b.exa" });
+      assert.deepEqual(
+        [await field("调用 Key"), await hintOf(user, "调用 Key")],
+        ["", "地址与已保存的连接一致时，自动填入已保存的 Key"],
+      );
       await user.fill({ 网关地址: "https://b.example", "调用 Key": "sk-of-b " });
       await user.fill({ 网关地址: "https://a.example" });
       assert.equal(await field("调用 Key"), "");

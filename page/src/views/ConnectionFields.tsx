@@ -22,10 +22,15 @@ function originOf(address: string) {
   }
 }
 
-/** Until the field holds an address, emptied or still being typed, it names no other gateway than the saved one's. */
+/** Emptied or still being typed, the address may yet become the saved one's. */
+const leadsTo = (address: string, saved: Connection) =>
+  saved.apiBase.toLowerCase().startsWith(address.trim().toLowerCase());
+
+/** Until the field holds an address, it names no other gateway than the saved one's. One that does not parse here may
+ * still do so for the commands, so only the start of the saved address counts as none. */
 function namesAnotherGateway(address: string, saved: Connection) {
   const origin = originOf(address.trim());
-  return origin !== undefined && origin !== originOf(saved.apiBase);
+  return origin === undefined ? !leadsTo(address, saved) : origin !== originOf(saved.apiBase);
 }
 
 const savedFor = (address: string, saved: Connection | null) =>
@@ -66,8 +71,13 @@ function modelsOf(draft: Draft) {
 function keyHintOf(draft: Draft) {
   if (keyOf(draft).trim()) return "保存在本机，下次自动填入";
   // Not for what the user has typed instead, such as a space.
-  const withheld = draft.saved && !offeredKeyOf(draft) && (draft.typedKey?.editsSaved ?? true);
-  return withheld ? "已保存的 Key 属于另一个地址，请重新填写" : "请填写调用 Key，它保存在本机，下次自动填入";
+  const { saved } = draft;
+  const withheld = saved && !offeredKeyOf(draft) && (draft.typedKey?.editsSaved ?? true);
+  if (!withheld) return "请填写调用 Key，它保存在本机，下次自动填入";
+  // A host half typed may yet become the saved one's; until it has, the key goes to none.
+  return leadsTo(draft.apiBase, saved)
+    ? "地址与已保存的连接一致时，自动填入已保存的 Key"
+    : "已保存的 Key 属于另一个地址，请重新填写";
 }
 
 /** Nothing while a field is blank. Whether the rest makes sense is for the commands to say. */
