@@ -23,6 +23,8 @@ export function CompactView({ clients, client, signIn, onPick, onConnect, onExpa
   const { task, status, blocked, question } = client;
   const ofCodex = client.id === "codex";
   const launchWait = ofCodex ? launchWaitOf(signIn) : undefined;
+  // Codex opened now would keep its own sign-in.
+  const blockedFor = (action: () => unknown) => blocked || (action === client.launch && launchWait);
   const problem = status.failure ?? status.value?.configError;
   const { label, action, hint, others = [] } = offerFor(client, onConnect);
 
@@ -56,18 +58,13 @@ export function CompactView({ clients, client, signIn, onPick, onConnect, onExpa
             <Summary client={client} />
           </div>
           {others.map((other) => (
-            <Button
-              key={other.label}
-              look="quiet"
-              blocked={blocked || (other.action === client.launch && launchWait)}
-              onClick={other.action}
-            >
+            <Button key={other.label} look="quiet" blocked={blockedFor(other.action)} onClick={other.action}>
               {other.label}
             </Button>
           ))}
           <Button
             look={nextStep(client) === "stop" ? "plain" : "primary"}
-            blocked={blocked || (action === client.launch && launchWait)}
+            blocked={blockedFor(action)}
             onClick={action}
           >
             {label}
