@@ -63,8 +63,8 @@ export function App() {
       return (
         <ConnectView client={client} status={client.status.value} desktop={clients.claude} onClose={endConnecting} />
       );
-    const signIn = client.id === "codex" ? accounts.task : undefined;
-    return <ClientView key={client.id} client={client} signIn={signIn} onConnect={connect} />;
+    const codexSignIn = client.id === "codex" ? accounts.task : undefined;
+    return <ClientView key={client.id} client={client} signIn={codexSignIn} onConnect={connect} />;
   }
 
   return (
