@@ -181,11 +181,17 @@ describe("the page", () => {
           ["sk-of-b", "保存在本机，下次自动填入"],
         );
       }
-      await user.fill({ 网关地址: "https://b.exa" });
-      assert.deepEqual(
-        [await field("调用 Key"), await hintOf(user, "调用 Key")],
-        ["", "地址与已保存的连接一致时，自动填入已保存的 Key"],
-      );
+      // Typed again key by key, the address keeps the key in sight, but sends it nowhere until it is whole.
+      const previewIsBlocked = () => user.page.getByRole("button", { name: "预览修改", disabled: true }).count();
+      for (const address of ["https://b", "https://b.exampl"]) {
+        await user.fill({ 网关地址: address });
+        assert.deepEqual(
+          [await field("调用 Key"), await hintOf(user, "网关地址"), await previewIsBlocked()],
+          ["sk-of-b", "已保存的 Key 只用于 https://b.example/v1：填完地址或填写新的 Key 后才能预览", 1],
+        );
+      }
+      await user.fill({ "调用 Key": "key-of-mine" });
+      assert.deepEqual([await hintOf(user, "网关地址"), await previewIsBlocked()], ["", 0]);
       await user.fill({ 网关地址: "https://b.example", "调用 Key": "sk-of-b " });
       await user.fill({ 网关地址: "https://a.example" });
       assert.equal(await field("调用 Key"), "");

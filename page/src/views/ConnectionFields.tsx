@@ -26,15 +26,18 @@ function originOf(address: string) {
 const leadsTo = (address: string, saved: Connection) =>
   saved.apiBase.toLowerCase().startsWith(address.trim().toLowerCase());
 
-/** Until the field holds an address, it names no other gateway than the saved one's. One that does not parse here may
- * still do so for the commands, so only the start of the saved address counts as none. */
-function namesAnotherGateway(address: string, saved: Connection) {
+/** The saved key's own address, or one of the same origin. One that does not parse here may still do so for the
+ * commands, and so is the saved one's only as typed. */
+function isSavedGateway(address: string, saved: Connection) {
   const origin = originOf(address.trim());
-  return origin === undefined ? !leadsTo(address, saved) : origin !== originOf(saved.apiBase);
+  return origin === undefined
+    ? address.trim().toLowerCase() === saved.apiBase.toLowerCase()
+    : origin === originOf(saved.apiBase);
 }
 
+/** Until the field holds an address, it names no other gateway than the saved one's. */
 const savedFor = (address: string, saved: Connection | null) =>
-  saved && !namesAnotherGateway(address, saved) ? saved : undefined;
+  saved && (leadsTo(address, saved) || isSavedGateway(address, saved)) ? saved : undefined;
 
 /** A connected client starts from what it has itself. */
 export function draftOf(own: ClientStatus, saved: Connection | null): Draft {
@@ -50,6 +53,12 @@ function keyOf(draft: Draft) {
   const offered = offeredKeyOf(draft);
   if (!draft.typedKey) return offered ?? "";
   return draft.typedKey.editsSaved && !offered ? "" : draft.typedKey.text;
+}
+
+/** Emptied or half typed on its way to the saved address, the field names no gateway that the saved key may go to
+ * yet. The key stays in sight meanwhile, but goes nowhere. */
+function waitsForAddress({ apiBase, saved, typedKey }: Draft) {
+  return Boolean(saved && (typedKey?.editsSaved ?? true) && !isSavedGateway(apiBase, saved) && leadsTo(apiBase, saved));
 }
 
 /** A single edit leaves at least one half of a key whole. */
@@ -71,20 +80,21 @@ function modelsOf(draft: Draft) {
 function keyHintOf(draft: Draft) {
   if (keyOf(draft).trim()) return "保存在本机，下次自动填入";
   // Not for what the user has typed instead, such as a space.
-  const { saved } = draft;
-  const withheld = saved && !offeredKeyOf(draft) && (draft.typedKey?.editsSaved ?? true);
-  if (!withheld) return "请填写调用 Key，它保存在本机，下次自动填入";
-  // A host half typed may yet become the saved one's; until it has, the key goes to none.
-  return leadsTo(draft.apiBase, saved)
-    ? "地址与已保存的连接一致时，自动填入已保存的 Key"
-    : "已保存的 Key 属于另一个地址，请重新填写";
+  const withheld = draft.saved && !offeredKeyOf(draft) && (draft.typedKey?.editsSaved ?? true);
+  return withheld ? "已保存的 Key 属于另一个地址，请重新填写" : "请填写调用 Key，它保存在本机，下次自动填入";
 }
 
-/** Nothing while a field is blank. Whether the rest makes sense is for the commands to say. */
+function addressHintOf(draft: Draft) {
+  if (!draft.apiBase.trim()) return `请填写网关地址，例如 ${defaultGateway}`;
+  if (waitsForAddress(draft)) return `已保存的 Key 只用于 ${draft.saved!.apiBase}：填完地址或填写新的 Key 后才能预览`;
+}
+
+/** Nothing while a field is blank, or while the address is unfinished. Whether the rest makes sense is for the commands
+ * to say. */
 export function connectionOf(draft: Draft): Connection | undefined {
   const { models, model } = modelsOf(draft);
   const [apiBase, apiKey] = [draft.apiBase.trim(), keyOf(draft).trim()];
-  return apiBase && apiKey && model ? { apiBase, apiKey, models, model } : undefined;
+  return apiBase && apiKey && model && !waitsForAddress(draft) ? { apiBase, apiKey, models, model } : undefined;
 }
 
 export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: (draft: Draft) => void }) {
@@ -99,11 +109,7 @@ export function ConnectionFields({ draft, onChange }: { draft: Draft; onChange: 
 
   return (
     <div ref={card} class="card fields">
-      <Field
-        label="网关地址"
-        hint={draft.apiBase.trim() ? undefined : `请填写网关地址，例如 ${defaultGateway}`}
-        {...bind("apiBase")}
-      />
+      <Field label="网关地址" hint={addressHintOf(draft)} {...bind("apiBase")} />
       <Field
         label="调用 Key"
         hint={keyHintOf(draft)}
