@@ -660,36 +660,85 @@ describe("the page", () => {
     },
   });
 
-  flow("keeps Codex from being opened while a sign-in waits, and says at both sizes when it could not take effect", {
-    prepare({ profile, services }) {
-      profile.installCodex();
-      services["/oauth/token"] = tokensOf("lin");
+  flow(
+    "holds back 打开 Codex and 连接网关 while a sign-in waits, and says at both sizes when it could not take effect",
+    {
+      prepare({ profile, services }) {
+        profile.installCodex();
+        services["/oauth/token"] = tokensOf("lin");
+      },
+      async run(user) {
+        const { page, profile } = user;
+        const isBlocked = (name) => page.getByRole("button", { name, disabled: true }).waitFor();
+        const runs = "Codex 正在运行，新的登录不会生效：请先停止 Codex。";
+        // What Codex's own work said is older than the sign-in's end.
+        await preview(user);
+        await confirm(user);
+        await disconnect(user);
+        await user.goTo("官方账号");
+        await user.click("添加账号");
+        const authorizeUrl = (await eventually(() => profile.startsOf("xdg-open")[0])).arguments[0];
+        await user.goTo(/^Codex/);
+        for (const name of ["打开 Codex", "连接网关"]) await isBlocked(name);
+        await user.sees("正在添加官方账号，完成后才能打开 Codex。");
+        await user.sees("正在添加官方账号，完成后才能连接网关。");
+        await user.click("切换到精简窗口");
+        for (const name of ["打开 Codex", "连接网关"]) await isBlocked(name);
+        await page
+          .getByRole("progressbar", { name: "请在浏览器中完成登录…完成后才能连接网关或打开 Codex。" })
+          .waitFor();
+
+        const notSwitched = "已添加 lin@example.com，但没有切换过去：Codex 正在运行。";
+        await whileCodexCommandLineRuns(profile, async () => {
+          await user.sees("运行中");
+          // Before the user finishes in the browser, where the sign-in was started and where Codex is.
+          await page
+            .getByRole("progressbar", { name: `请在浏览器中完成登录…${runs}登录完成后才能连接网关。` })
+            .waitFor();
+          await user.click("切换到完整窗口");
+          await user.sees(`正在添加官方账号，但 ${runs}`);
+          await user.goTo("官方账号");
+          await page.getByRole("progressbar", { name: `请在浏览器中完成登录…${runs}` }).waitFor();
+          await user.goTo(/^Codex/);
+          await user.click("切换到精简窗口");
+          const query = new URL(authorizeUrl).searchParams;
+          await fetch(
+            `${query.get("redirect_uri")}?code=code&state=${query.get("state")}`.replace("localhost", "127.0.0.1"),
+          );
+          await page.getByRole("alert").getByText(notSwitched).waitFor();
+          await user.click("切换到完整窗口");
+          await page.getByRole("alert").getByText(notSwitched).waitFor();
+        });
+        assert.doesNotMatch(profile.read(".codex/auth.json") ?? "", /refresh-lin/);
+      },
     },
+  );
+
+  flow("lets Codex be stopped while a sign-in waits, and takes the user's cancel for no failure", {
     async run(user) {
       const { page, profile } = user;
-      const launchIsBlocked = () => page.getByRole("button", { name: "打开 Codex", disabled: true }).waitFor();
       await user.goTo("官方账号");
       await user.click("添加账号");
-      const authorizeUrl = (await eventually(() => profile.startsOf("xdg-open")[0])).arguments[0];
-      await user.goTo(/^Codex/);
-      await launchIsBlocked();
-      await user.sees("正在添加官方账号，完成后才能打开 Codex。");
-      await user.click("切换到精简窗口");
-      await launchIsBlocked();
-      await page.getByRole("progressbar", { name: "请在浏览器中完成登录…完成后才能打开 Codex。" }).waitFor();
-
-      const notSwitched = "已添加 lin@example.com，但没有切换过去：Codex 正在运行。";
+      await eventually(() => profile.startsOf("xdg-open").length);
       await whileCodexCommandLineRuns(profile, async () => {
-        await user.sees("运行中");
-        const query = new URL(authorizeUrl).searchParams;
-        await fetch(
-          `${query.get("redirect_uri")}?code=code&state=${query.get("state")}`.replace("localhost", "127.0.0.1"),
-        );
-        await page.getByRole("alert").getByText(notSwitched).waitFor();
-        await user.click("切换到完整窗口");
-        await page.getByRole("alert").getByText(notSwitched).waitFor();
+        const codexRuns = page.getByRole("region", { name: "Codex 正在运行" });
+        await codexRuns.getByRole("button", { name: "停止" }).click();
+        await user.click("全部停止");
+        await codexRuns.waitFor({ state: "detached" });
       });
-      assert.doesNotMatch(profile.read(".codex/auth.json") ?? "", /refresh-lin/);
+      await page.getByRole("progressbar", { name: "请在浏览器中完成登录…" }).waitFor();
+
+      await user.click("取消登录");
+      await fetch(
+        (await eventually(() => profile.startsOf("xdg-open")[1])).arguments[0].replace("localhost", "127.0.0.1"),
+      );
+      await user.sees("已取消登录");
+      await user.goTo(/^Codex/);
+      await user.button("一键安装").waitFor();
+      assert.equal(await page.getByRole("alert").count(), 0);
+      await user.click("切换到精简窗口");
+      await page.waitForFunction(() => innerWidth === 480);
+      assert.equal(await page.getByRole("alert").count(), 0);
     },
   });
 

@@ -1,5 +1,6 @@
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import {
+  type OnProgress,
   applyOfficialCodexConfig,
   importCodexAccount,
   listCodexAccounts,
@@ -18,10 +19,28 @@ export function useAccounts(codex: Client) {
   const list = useQuery(listCodexAccounts);
   const task = useTask();
   const [authorizeUrl, setAuthorizeUrl] = useState<string>();
+  const cancelled = useRef(false);
 
   /** So that the user can switch back to it. What cannot be imported, the switch itself backs up. */
   async function keepPresentLogin() {
     if (!(await list.refresh()).some(({ active }) => active)) await importCodexAccount().then(list.reload, () => {});
+  }
+
+  async function addThroughBrowser(report: OnProgress) {
+    // Else the switch would refuse only once the user has signed in.
+    if (await codex.checkRunning())
+      throw new Error(
+        "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，新添加的账号会被覆盖。请先完全退出 Codex（含托盘）再添加账号。",
+      );
+    await keepPresentLogin();
+    cancelled.current = false;
+    const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
+    const { account } = await login.finally(() => setAuthorizeUrl(undefined));
+    report({ percent: null, detail: `正在切换到 ${account.email}…` });
+    // Codex may have been started meanwhile.
+    return switchCodex(account.accountId).catch((error) => {
+      throw new Error(`已添加 ${account.email}，但没有切换过去：${messageOf(error)}`);
+    });
   }
 
   async function switchCodex(accountId: string) {
@@ -39,27 +58,29 @@ export function useAccounts(codex: Client) {
     switchTo: (accountId: string) => task.run(accountId, "正在切换…", () => switchCodex(accountId)),
 
     add: () =>
-      task.run("add", "请在浏览器中完成登录…", async (report) => {
-        // Else the switch would refuse only once the user has signed in.
-        if (await codex.checkRunning())
-          throw new Error(
-            "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，新添加的账号会被覆盖。请先完全退出 Codex（含托盘）再添加账号。",
-          );
-        await keepPresentLogin();
-        const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
-        const { account } = await login.finally(() => setAuthorizeUrl(undefined));
-        report({ percent: null, detail: `正在切换到 ${account.email}…` });
-        // Codex may have been started meanwhile.
-        return switchCodex(account.accountId).catch((error) => {
-          throw new Error(`已添加 ${account.email}，但没有切换过去：${messageOf(error)}`);
-        });
-      }),
+      task.run("add", "请在浏览器中完成登录…", (report) =>
+        addThroughBrowser(report).catch((error) => {
+          // What the user asked for is nothing to alert them about.
+          if (cancelled.current) return messageOf(error);
+          // Whatever Codex's own work said before is older.
+          codex.task.dismiss();
+          throw error;
+        }),
+      ),
 
     /** The sign-in through the browser, while it is under way. Closing the window would end it. */
     adding: task.busy?.name === "add" ? task.busy : undefined,
 
     /** Present while the browser is waited for. */
-    cancel: authorizeUrl ? () => openExternalUrl(cancelUrlOf(authorizeUrl)) : undefined,
+    cancel: authorizeUrl
+      ? () => {
+          cancelled.current = true;
+          return openExternalUrl(cancelUrlOf(authorizeUrl)).catch((error) => {
+            cancelled.current = false;
+            throw error;
+          });
+        }
+      : undefined,
   };
 }
 
@@ -68,9 +89,20 @@ function cancelUrlOf(authorizeUrl: string) {
   return new URL("/cancel", new URL(authorizeUrl).searchParams.get("redirect_uri")!).href;
 }
 
+const signInWorkOf = ({ busy }: Task) => busy && (busy.name === "add" ? "正在添加官方账号" : "正在切换官方账号");
+
 /** Why Codex is not to be opened meanwhile: it would keep its own sign-in, and the new one would not take effect. */
-export const launchWaitOf = ({ busy }: Task) =>
-  busy && `${busy.name === "add" ? "正在添加官方账号" : "正在切换官方账号"}，完成后才能打开 Codex。`;
+export function launchWaitOf(task: Task, codex: Client) {
+  const work = signInWorkOf(task);
+  if (!work) return undefined;
+  return codex.running ? `${work}，但 ${codexRunsCaveat}` : `${work}，完成后才能打开 Codex。`;
+}
+
+/** What the user is to know before they finish signing in. */
+export const codexRunsCaveat = "Codex 正在运行，新的登录不会生效：请先停止 Codex。";
+
+/** Why no gateway is to be connected meanwhile: the switch at the end would write over it. */
+export const connectWaitOf = (task: Task) => signInWorkOf(task) && `${signInWorkOf(task)}，完成后才能连接网关。`;
 
 /** A sign-in that did not take effect. */
 export const failedSignInOf = (task: Task) => (task.outcome?.name === "add" && task.outcome.failed ? task : undefined);

@@ -5,7 +5,7 @@ import { Confirmation } from "../controls/Confirmation";
 import { Icon } from "../controls/Icon";
 import { TaskNotice } from "../controls/Notice";
 import { Empty, Pane, Pending, Row } from "../controls/Pane";
-import type { Accounts } from "../state/accounts";
+import { codexRunsCaveat, type Accounts } from "../state/accounts";
 import { longWorkOf, type Client } from "../state/clients";
 import { useTask } from "../state/task";
 
@@ -73,7 +73,8 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
             text="切换账号之前，需要先完全退出 Codex（含托盘）。"
             progress={codex.task.busy?.name === "stop" ? codex.task.busy : undefined}
             buttons={
-              <Button blocked={blocked} onClick={stopCodex}>
+              // A sign-in waits for the browser alone, and is what asks for Codex to be stopped.
+              <Button blocked={adding ? codex.blocked : blocked} onClick={stopCodex}>
                 停止
               </Button>
             }
@@ -87,7 +88,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
           <Row
             badge={<Icon glyph="link" />}
             title="正在添加账号"
-            progress={adding}
+            progress={codex.running ? { ...adding, detail: `${adding.detail}${codexRunsCaveat}` } : adding}
             buttons={
               cancel && (
                 <Button onClick={() => cancelling.run("cancel", "", async () => void (await cancel()))}>

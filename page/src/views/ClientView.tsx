@@ -5,7 +5,7 @@ import { Confirmation } from "../controls/Confirmation";
 import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
-import { failedSignInOf, launchWaitOf } from "../state/accounts";
+import { connectWaitOf, failedSignInOf, launchWaitOf } from "../state/accounts";
 import { namesakeCaveatOf, nextStep, runningText, type Action, type Client } from "../state/clients";
 import { writtenAddressOf } from "../state/connecting";
 import type { Task } from "../state/task";
@@ -41,8 +41,13 @@ export function ClientView({ client, signIn, onConnect }: Props) {
       {status ? (
         <div class="card">
           <InstallStep client={client} status={status} />
-          <ConnectStep client={client} status={status} onConnect={onConnect} />
-          <RunStep client={client} status={status} launchWait={signIn && launchWaitOf(signIn)} />
+          <ConnectStep
+            client={client}
+            status={status}
+            connectWait={signIn && connectWaitOf(signIn)}
+            onConnect={onConnect}
+          />
+          <RunStep client={client} status={status} launchWait={signIn && launchWaitOf(signIn, client)} />
         </div>
       ) : (
         <Pending query={client.status} onRetry={client.detect} />
@@ -121,7 +126,13 @@ function connectText({ configured, holdsOurSettings, officialLogin }: ClientStat
   return officialLogin ? "Codex 已有官方登录，不连接网关也能使用。" : "写入之前，会先列出将要做的修改。";
 }
 
-function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () => void }) {
+/** `connectWait` says why no gateway is to be connected now. */
+function ConnectStep({
+  client,
+  status,
+  connectWait,
+  onConnect,
+}: StepProps & { connectWait?: string; onConnect: () => void }) {
   const { blocked } = client;
   const { configured, holdsOurSettings, apiBase, model, configPath, configError } = status;
   const address = apiBase && writtenAddressOf(client.id, apiBase);
@@ -130,7 +141,7 @@ function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () 
     <Row
       {...step(2, configured)}
       title={configured ? "已配置" : "未连接"}
-      text={connectText(status)}
+      text={connectWait || connectText(status)}
       progress={progressOf(client, "connect", "disconnect")}
       buttons={
         <>
@@ -139,7 +150,7 @@ function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () 
               断开
             </Button>
           )}
-          <Button look={lookOf(client, "connect")} blocked={blocked} onClick={onConnect}>
+          <Button look={lookOf(client, "connect")} blocked={blocked || connectWait} onClick={onConnect}>
             {configured ? "更改连接" : "连接网关"}
           </Button>
         </>

@@ -5,7 +5,7 @@ import { Icon, Mark } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { ProgressBar } from "../controls/ProgressBar";
 import { Summary } from "../controls/Summary";
-import { failedSignInOf, launchWaitOf } from "../state/accounts";
+import { codexRunsCaveat, failedSignInOf } from "../state/accounts";
 import { namesakeCaveatOf, nextStep, type Client, type Clients } from "../state/clients";
 import type { Task } from "../state/task";
 
@@ -22,17 +22,20 @@ interface Props {
 export function CompactView({ clients, client, signIn, onPick, onConnect, onExpand }: Props) {
   const { task, status, blocked, question } = client;
   const ofCodex = client.id === "codex";
-  const launchWait = ofCodex ? launchWaitOf(signIn) : undefined;
-  // Codex opened now would keep its own sign-in.
-  const blockedFor = (action: () => unknown) => blocked || (action === client.launch && launchWait);
+  // Codex opened now would keep its own sign-in, and a gateway connected now would be written over.
+  const waits = ofCodex && signIn.busy !== undefined;
+  const blockedFor = (action: () => unknown) =>
+    blocked || (waits && (action === client.launch || action === onConnect));
   const problem = status.failure ?? status.value?.configError;
   const { label, action, hint, others = [] } = offerFor(client, onConnect);
 
   function lastLine() {
     if (task.busy) return <ProgressBar {...task.busy} />;
     if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
-    if (signIn.busy && ofCodex)
-      return <ProgressBar percent={signIn.busy.percent} detail={`${signIn.busy.detail}完成后才能打开 Codex。`} />;
+    if (signIn.busy && ofCodex) {
+      const caveat = client.running ? `${codexRunsCaveat}登录完成后才能连接网关。` : "完成后才能连接网关或打开 Codex。";
+      return <ProgressBar percent={signIn.busy.percent} detail={`${signIn.busy.detail}${caveat}`} />;
+    }
     if (client.waitsFor) return <p class="hint">{client.waitsFor}</p>;
     if (task.outcome) return <TaskNotice task={task} onExpand={onExpand} />;
     const failedSignIn = ofCodex && failedSignInOf(signIn);
