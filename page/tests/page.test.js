@@ -742,6 +742,21 @@ describe("the page", () => {
     },
   });
 
+  flow("offers the whole of an update's text in the compact window only when some of it is hidden", {
+    prepare({ answers }) {
+      answers["plugin:updater|check"] = () => ({ version: "2.0.0", notes: "修复了一些问题。" });
+      answers.install_or_update_codex = () => new Promise(() => {});
+    },
+    async run(user) {
+      await user.click("一键安装");
+      await user.click("切换到精简窗口");
+      await user.page.getByRole("complementary").getByText("修复了一些问题。").waitFor();
+      // Whether it is cut off is measured once it has been laid out.
+      for (let frames = 0; frames < 2; ++frames) await user.page.evaluate(() => new Promise(requestAnimationFrame));
+      assert.equal(await user.button("查看全文").count(), 0);
+    },
+  });
+
   flow("sets and clears the proxy", {
     async run(user) {
       await user.goTo("网络代理");

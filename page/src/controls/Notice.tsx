@@ -52,7 +52,9 @@ export function useCutOff(element: RefObject<HTMLElement>, inputs: unknown[]) {
   const [cutOff, setCutOff] = useState(false);
   useLayoutEffect(() => {
     const box = element.current!;
-    const measure = () => setCutOff(box.scrollHeight > box.clientHeight);
+    // The glyphs of a line may reach a pixel beyond it, which hides nothing; a hidden line is higher.
+    const measure = () =>
+      setCutOff(box.scrollHeight - box.clientHeight > parseFloat(getComputedStyle(box).fontSize) / 2);
     const observer = new ResizeObserver(measure);
     observer.observe(box);
     return () => observer.disconnect();
