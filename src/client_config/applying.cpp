@@ -121,7 +121,9 @@ Result<> require_official_login_allowed(const ClientChange& cleared) {
     if (method && equals_ignore_ascii_case(trim(*method), "api"))
         return fail(
             "Codex 的 config.toml 用 forced_login_method 限定了 API Key 登录，请先删除这一项再切换到官方登录。");
-    return require_login_in_auth_file(cleared.after.value_or(""));
+    TRY(require_login_in_auth_file(cleared.after.value_or("")));
+    const auto sign_in = codex_sign_in_in_use();
+    return sign_in ? require_workspace_allowed(cleared.after.value_or(""), *sign_in) : Result<>();
 }
 
 /// Any other provider would go on answering, and with `requires_openai_auth` it would be sent the ChatGPT token.

@@ -80,11 +80,15 @@ CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool ac
     return {who.account_id, who.email, who.plan_type, who.subscription_until, account.updated_at_unix, active};
 }
 
+bool is_in_use(const CodexAccount& account, const std::optional<CodexAccountIdentity>& in_use) {
+    return in_use && is_same_sign_in(account.identity, *in_use);
+}
+
 std::vector<CodexAccountSummary> build_account_summaries(const std::vector<CodexAccount>& accounts,
-                                                         const std::optional<std::string>& current_id) {
+                                                         const std::optional<CodexAccountIdentity>& in_use) {
     std::vector<CodexAccountSummary> rows;
     for (const auto& account : accounts)
-        rows.push_back(summarize_codex_account(account, account.identity.account_id == current_id));
+        rows.push_back(summarize_codex_account(account, is_in_use(account, in_use)));
     std::ranges::stable_sort(rows, {}, [](const auto& row) { return std::pair(!row.active, to_lower(row.email)); });
     return rows;
 }
@@ -96,19 +100,23 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
     const auto stored = find_codex_account(store, account.identity.account_id);
+    if (stored && !is_same_sign_in(stored->identity, account.identity))
+        return fail(
+            "账号库里已经有同一工作区（{}）的另一位成员 {}，这次登录的是 {}。两人不能同时保存在账号库里，请先删除 {} 再导入。",
+            account.identity.account_id, stored->identity.email, account.identity.email, stored->identity.email);
     if (stored && account.tokens.were_issued_before(stored->tokens))
         account = *stored;
     const bool replaced = upsert_codex_account(store.accounts, account);
     TRY(save_codex_account_store(path, store));
 
-    const bool active = read_current_codex_identity() == account.identity.account_id;
+    const bool active = is_in_use(account, codex_sign_in_in_use());
     return CodexAccountAddResult{summarize_codex_account(account, active), !replaced, active};
 }
 
 Result<std::vector<CodexAccountSummary>> list_codex_accounts() {
     const auto path = TRY(codex_accounts_path());
     const auto store = TRY(load_codex_account_store(path));
-    return build_account_summaries(store.accounts, read_current_codex_identity());
+    return build_account_summaries(store.accounts, codex_sign_in_in_use());
 }
 
 Result<CodexAccountAddResult> import_codex_account() {
@@ -127,10 +135,12 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
 
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
-    if (std::erase_if(store.accounts, has_id(account_id)) == 0)
+    const auto removed = find_codex_account(store, account_id);
+    if (!removed)
         return CodexAccountDeleteResult{};
+    std::erase_if(store.accounts, has_id(account_id));
     TRY(explain(overwrite_json_store(path, store), "保存账号库失败：{}"));
-    return CodexAccountDeleteResult{.removed = true, .was_active = read_current_codex_identity() == account_id};
+    return CodexAccountDeleteResult{.removed = true, .was_active = is_in_use(*removed, codex_sign_in_in_use())};
 }
 
 } // namespace helmwise

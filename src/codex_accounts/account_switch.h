@@ -45,6 +45,10 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id);
 /// file; every Windows has one, and whether it holds a login cannot be seen from here.
 Result<> require_login_in_auth_file(std::string_view config);
 
+/// Refuses a config.toml whose "forced_chatgpt_workspace_id" leaves out the sign-in's workspace, or that Codex cannot
+/// read: Codex signs such a login out as it starts.
+Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in);
+
 /// The top-level "forced_login_method" in the text of a config.toml, as it is written there.
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config);
 

@@ -66,6 +66,29 @@ TEST_F(AccountStore, OnlyAChatGptLoginWithoutAKeyIsOfficial) {
     }
 }
 
+TEST_F(AccountStore, TheActiveAccountIsTheOneCodexSignsInWith) {
+    must(store_codex_account(login_of("a")));
+    const auto tokens = to_json(login_of("a").tokens).compact();
+    // What `codex login status` says of each file.
+    const std::pair<std::string, bool> cases[] = {
+        {R"({"tokens":)" + tokens + "}", true},
+        {R"({"OPENAI_API_KEY":null,"tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":null,"tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":"chatgptAuthTokens","tokens":)" + tokens + "}", true},
+        {R"({"OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", false},
+        {R"({"OPENAI_API_KEY":"","tokens":)" + tokens + "}", false},
+        {R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", false},
+        {R"({"auth_mode":"ChatGPT","tokens":)" + tokens + "}", false},
+        {R"({"auth_mode":"personalAccessToken","personal_access_token":"t","tokens":)" + tokens + "}", false},
+    };
+    for (const auto& [content, active] : cases) {
+        put_file(auth_file, content);
+        EXPECT_EQ(must(list_codex_accounts()).at(0).active, active) << content;
+        EXPECT_EQ(must(import_codex_account()).active, active) << content;
+    }
+}
+
 TEST_F(AccountStore, ImportsListsAndDeletes) {
     EXPECT_EQ(must(commands.call("list_codex_accounts")), "[]"_json);
     for (const auto* id : {"c", "b", "B", "a"})
