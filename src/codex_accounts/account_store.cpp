@@ -3,6 +3,8 @@
 #include "base/cleanup.h"
 #include "base/text.h"
 #include "base/time.h"
+#include "platform/files.h"
+#include "storage/atomic_file.h"
 #include "storage/json_store.h"
 #include "storage/user_folders.h"
 
@@ -21,6 +23,29 @@ Result<CodexAccountStore> parse_store(std::string_view text) {
     if (const auto schema = from_json<std::uint32_t>(json["schema"]); schema && *schema != CODEX_ACCOUNT_STORE_SCHEMA)
         return CodexAccountStore{.schema = *schema};
     return from_json<CodexAccountStore>(json);
+}
+
+/// Whether those tokens are the account's, or another sign-in of the same person.
+bool are_tokens_of(const CodexTokens& tokens, const CodexAccount& account) {
+    const auto owner = codex_identity_from_tokens(tokens);
+    return tokens == account.tokens || (owner && is_same_sign_in(*owner, account.identity));
+}
+
+/// The switch leaves the login that it replaced in auth.json's ".bak" copy. Of a deleted account, only its tokens go:
+/// whatever else the copy holds stays.
+Result<> forget_in_auth_backup(const CodexAccount& account) {
+    const auto copy = backup_path_for(TRY(codex_auth_path()));
+    const auto bytes = TRY(explain(read_file_if_present(copy), "账号已删除，但清理 {} 失败：{}", copy));
+    auto json = bytes ? Json::parse(*bytes) : Result<Json>(Json());
+    const auto login = bytes ? parse_json<CodexAuthFile>(*bytes) : Result<CodexAuthFile>(CodexAuthFile{});
+    if (!json || !json->object() || !login || !are_tokens_of(login->tokens, account))
+        return {};
+    json->erase("tokens");
+    const bool holds_more = std::ranges::any_of(*json->object(), [](const auto& member) {
+        return !member.second.is_null() && !is_one_of(member.first, {"auth_mode", "last_refresh"});
+    });
+    const auto forgotten = holds_more ? write_file_atomic(copy, json->pretty() + '\n') : platform::remove_file(copy);
+    return explain(forgotten, "账号已删除，但清理 {} 失败：{}", copy);
 }
 
 } // namespace
@@ -140,6 +165,7 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
         return CodexAccountDeleteResult{};
     std::erase_if(store.accounts, has_id(account_id));
     TRY(explain(overwrite_json_store(path, store), "保存账号库失败：{}"));
+    TRY(forget_in_auth_backup(*removed));
     return CodexAccountDeleteResult{.removed = true, .was_active = is_in_use(*removed, codex_sign_in_in_use())};
 }
 

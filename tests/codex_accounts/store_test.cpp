@@ -89,6 +89,25 @@ TEST_F(AccountStore, TheActiveAccountIsTheOneCodexSignsInWith) {
     }
 }
 
+TEST_F(AccountStore, ADeletedAccountsTokensLeaveTheCopyOfAuthJson) {
+    const auto copy = backup_path_for(auth_file);
+    const auto older_a = to_json(login_issued_at("a", 1).tokens).compact();
+    const auto b = to_json(login_of("b").tokens).compact();
+    const std::pair<std::string, std::string> cases[] = {
+        {to_json(login_of("a")).compact(), "(missing)"},
+        {R"({"auth_mode":"chatgpt","last_refresh":"then","tokens":)" + older_a + "}", "(missing)"},
+        {R"({"OPENAI_API_KEY":"sk-x","tokens":)" + older_a + "}", "{\n  \"OPENAI_API_KEY\": \"sk-x\"\n}\n"},
+        {R"({"tokens":)" + b + "}", R"({"tokens":)" + b + "}"},
+        {"damaged", "damaged"},
+    };
+    for (const auto& [content, left] : cases) {
+        must(store_codex_account(login_of("a")));
+        put_file(copy, content);
+        must(delete_codex_account("a"));
+        EXPECT_EQ(content_of(copy), left) << content;
+    }
+}
+
 TEST_F(AccountStore, ImportsListsAndDeletes) {
     EXPECT_EQ(must(commands.call("list_codex_accounts")), "[]"_json);
     for (const auto* id : {"c", "b", "B", "a"})
