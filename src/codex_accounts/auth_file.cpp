@@ -51,7 +51,7 @@ bool CodexAuthFile::is_official() const {
 bool CodexAuthFile::uses_tokens() const {
     if (auth_mode)
         return is_one_of(*auth_mode, {chatgpt_auth_mode, "chatgptAuthTokens"});
-    return !openai_api_key;
+    return !openai_api_key && !personal_access_token && !bedrock_api_key;
 }
 
 bool is_same_sign_in(const CodexAccountIdentity& a, const CodexAccountIdentity& b) {

@@ -35,17 +35,23 @@ struct CodexAuthFile {
     std::optional<std::string> auth_mode;
     std::optional<std::string> last_refresh;
     CodexTokens tokens;
+    /// Logins of other kinds, which we only need to see.
+    std::optional<Json> personal_access_token;
+    std::optional<Json> bedrock_api_key;
 
     void describe(Fields& fields) {
         fields.optional("OPENAI_API_KEY", openai_api_key);
         fields.optional("auth_mode", auth_mode);
         fields.optional("last_refresh", last_refresh);
         fields.defaulted("tokens", tokens);
+        fields.optional("personal_access_token", personal_access_token, left_out);
+        fields.optional("bedrock_api_key", bedrock_api_key, left_out);
     }
 
     /// A ChatGPT login with no API key beside it.
     bool is_official() const;
-    /// Whether Codex signs in with the tokens. Without a mode, an API key beside them goes first, even an empty one.
+    /// Whether Codex signs in with the tokens. Without a mode, any other login beside them goes first, even an empty
+    /// API key.
     bool uses_tokens() const;
 };
 

@@ -81,6 +81,10 @@ TEST_F(AccountStore, TheActiveAccountIsTheOneCodexSignsInWith) {
         {R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", false},
         {R"({"auth_mode":"ChatGPT","tokens":)" + tokens + "}", false},
         {R"({"auth_mode":"personalAccessToken","personal_access_token":"t","tokens":)" + tokens + "}", false},
+        {R"({"personal_access_token":"","tokens":)" + tokens + "}", false},
+        {R"({"bedrock_api_key":{"api_key":"k","region":"r"},"tokens":)" + tokens + "}", false},
+        {R"({"personal_access_token":null,"bedrock_api_key":null,"tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":"chatgpt","personal_access_token":"t","tokens":)" + tokens + "}", true},
     };
     for (const auto& [content, active] : cases) {
         put_file(auth_file, content);
