@@ -110,6 +110,13 @@ TEST_F(AccountStore, ADeletedAccountsTokensLeaveTheCopyOfAuthJson) {
         must(delete_codex_account("a"));
         EXPECT_EQ(content_of(copy), left) << content;
     }
+
+    // Another person of the workspace, signed in to Codex now and in the copy, keeps both.
+    must(store_codex_account(login_in_team("ann")));
+    sign_codex_in(login_in_team("bob"));
+    put_file(copy, to_json(login_in_team("bob")).compact());
+    EXPECT_FALSE(must(delete_codex_account("team")).was_active);
+    EXPECT_EQ(must(parse_json<CodexAuthFile>(content_of(copy))).tokens, login_in_team("bob").tokens);
 }
 
 TEST_F(AccountStore, ImportsListsAndDeletes) {
