@@ -33,8 +33,8 @@ bool are_tokens_of(const CodexTokens& tokens, const CodexAccount& account) {
 
 /// The switch leaves the login that it replaced in auth.json's ".bak" copy. Of a deleted account, only its tokens go:
 /// whatever else the copy holds stays.
-Result<> forget_in_auth_backup(const CodexAccount& account) {
-    const auto copy = backup_path_for(TRY(codex_auth_path()));
+Result<> forget_in_auth_backup(const Path& auth_path, const CodexAccount& account) {
+    const auto copy = backup_path_for(auth_path);
     const auto bytes = TRY(explain(read_file_if_present(copy), "账号已删除，但清理 {} 失败：{}", copy));
     auto json = bytes ? Json::parse(*bytes) : Result<Json>(Json());
     const auto login = bytes ? parse_json<CodexAuthFile>(*bytes) : Result<CodexAuthFile>(CodexAuthFile{});
@@ -157,6 +157,7 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
     if (account_id.empty())
         return fail("没有指定要删除的账号。");
     const auto path = TRY(codex_accounts_path());
+    const auto auth_path = TRY(codex_auth_path());
 
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
@@ -165,7 +166,7 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
         return CodexAccountDeleteResult{};
     std::erase_if(store.accounts, has_id(account_id));
     TRY(explain(overwrite_json_store(path, store), "保存账号库失败：{}"));
-    TRY(forget_in_auth_backup(*removed));
+    TRY(forget_in_auth_backup(auth_path, *removed));
     return CodexAccountDeleteResult{.removed = true, .was_active = is_in_use(*removed, codex_sign_in_in_use())};
 }
 

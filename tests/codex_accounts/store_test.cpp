@@ -117,6 +117,12 @@ TEST_F(AccountStore, ADeletedAccountsTokensLeaveTheCopyOfAuthJson) {
     put_file(copy, to_json(login_in_team("bob")).compact());
     EXPECT_FALSE(must(delete_codex_account("team")).was_active);
     EXPECT_EQ(must(parse_json<CodexAuthFile>(content_of(copy))).tokens, login_in_team("bob").tokens);
+
+    // Where Codex's folder is unknown, so is the copy: nothing is deleted.
+    must(store_codex_account(login_of("a")));
+    set_variable("CODEX_HOME", "codex");
+    EXPECT_THAT(error_of(delete_codex_account("a")), StartsWith("环境变量 CODEX_HOME（codex）不是完整路径"));
+    EXPECT_EQ(stored("a").tokens, login_of("a").tokens);
 }
 
 TEST_F(AccountStore, ImportsListsAndDeletes) {
