@@ -23,9 +23,8 @@ struct RefreshResponse {
 
 /// Codex renews the tokens in auth.json itself, even while an API key goes first: a rotated refresh token would sign
 /// it out. Another person of the same workspace may be signed in there.
-bool is_in_codex_auth_file(const CodexAccount& account) {
-    const auto path = codex_auth_path();
-    const auto login = path ? read_codex_auth_file(*path).value_or(std::nullopt) : std::nullopt;
+bool is_in_codex_auth_file(const Path& auth_path, const CodexAccount& account) {
+    const auto login = read_codex_auth_file(auth_path).value_or(std::nullopt);
     if (!login)
         return false;
     const auto owner = codex_identity_from_tokens(login->tokens);
@@ -35,7 +34,7 @@ bool is_in_codex_auth_file(const CodexAccount& account) {
 Result<std::string> stored_refresh_token(const Path& path, std::string_view account_id) {
     const auto store = TRY(load_codex_account_store(path));
     const auto account = TRY(find_codex_account(store, account_id));
-    if (is_in_codex_auth_file(account))
+    if (is_in_codex_auth_file(TRY(codex_auth_path()), account))
         return fail("这个账号正在被官方 Codex 使用，它会自己续期，不需要在这里刷新。");
     if (const auto token = non_blank(account.tokens.refresh_token))
         return *token;

@@ -41,6 +41,10 @@ TEST_F(TokenRefresh, StoresWhatCameBackAndKeepsTheRest) {
 TEST_F(TokenRefresh, SomeAccountsAreRefusedWithoutARequest) {
     EXPECT_EQ(error_of(refresh(" ")), "没有指定要续期的账号。");
     EXPECT_EQ(error_of(refresh("b")), "账号库里没有这个账号（b），请先刷新列表。");
+    // Nor can it be known whether Codex is signed in with the account.
+    set_variable("CODEX_HOME", "codex");
+    EXPECT_THAT(error_of(refresh()), StartsWith("环境变量 CODEX_HOME（codex）不是完整路径"));
+    set_variable("CODEX_HOME", std::nullopt);
     tamper_with("a", &CodexTokens::refresh_token, " ");
     EXPECT_EQ(error_of(refresh()), "这个账号没有刷新令牌，没法续期，请重新登录一次。");
     auto beside_a_key = login_of("a");
