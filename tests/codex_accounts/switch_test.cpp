@@ -252,8 +252,8 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
 
 TEST_F(AccountSwitch, AWorkspaceThatCodexAllowsIsSwitchedTo) {
     for (const auto* config : {"forced_chatgpt_workspace_id = ' b '", "forced_chatgpt_workspace_id = ['a', 'b']",
-                               "forced_chatgpt_workspace_id = ''", "forced_chatgpt_workspace_id = []",
-                               "[profile]\nforced_chatgpt_workspace_id = 'a'"}) {
+                               "forced_chatgpt_workspace_id = [' b ']", "forced_chatgpt_workspace_id = ''",
+                               "forced_chatgpt_workspace_id = []", "[profile]\nforced_chatgpt_workspace_id = 'a'"}) {
         sign_codex_in(login_of("a"));
         put_file(config_file, config);
         EXPECT_TRUE(activate_codex_account("b")) << config;
