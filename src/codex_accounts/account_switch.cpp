@@ -57,9 +57,10 @@ bool holds_unstored_credential(std::string_view auth_bytes, const CodexAccountSt
 }
 
 /// The ".bak" copy lasts only until the next switch.
-Result<> keep_lasting_copy(const Path& auth_path, std::string_view auth_bytes) {
-    const auto copy = TRY(new_backup_path(ClientKind::codex, auth_path));
-    return explain(write_file_atomic(copy, auth_bytes), "备份 Codex 现有的登录态失败，已停下不做改动：{}");
+Result<Path> keep_lasting_copy(const Path& auth_path, std::string_view auth_bytes) {
+    auto copy = TRY(new_backup_path(ClientKind::codex, auth_path));
+    TRY(explain(write_file_atomic(copy, auth_bytes), "备份 Codex 现有的登录态失败，已停下不做改动：{}"));
+    return copy;
 }
 
 Result<std::string> read_config_text(const Path& path) {
@@ -177,12 +178,14 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
     const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
     const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
+    std::optional<Path> kept_copy;
     if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
-        TRY(keep_lasting_copy(auth_path, *previous));
+        kept_copy = TRY(keep_lasting_copy(auth_path, *previous));
     // The store comes first: until it is saved, auth.json has the only copy of the captured tokens.
     TRY(save_codex_account_store(store_path, store));
     const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
-    return CodexAccountActivation{switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured};
+    return CodexAccountActivation{switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
+                                  kept_copy};
 }
 
 Result<> require_login_in_auth_file(std::string_view config) {

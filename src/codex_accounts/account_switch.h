@@ -27,11 +27,14 @@ struct CodexAccountActivation {
     std::vector<CodexAccountSummary> accounts;
     /// The stored account that took over the tokens found in auth.json.
     std::optional<std::string> captured_account_id;
+    /// Where the login that it replaced is kept, when the store could not take it.
+    std::optional<Path> kept_copy;
 
     void describe(Fields& fields) {
         fields.required("switch", switch_result);
         fields.required("accounts", accounts);
         fields.optional("capturedAccountId", captured_account_id, left_out);
+        fields.optional("keptCopy", kept_copy, left_out);
     }
 };
 

@@ -230,6 +230,23 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
     EXPECT_EQ(content_of(home / ".codex" / "auth.json"), R"({"OPENAI_API_KEY":"k"})");
 }
 
+TEST_F(Connections, ASwitchSaysWhereItKeptALoginThatTheListCannotTake) {
+    must(store_codex_account(login_in_team("ann")));
+    must(store_codex_account(login_of("home")));
+    put_file(home / ".codex" / "auth.json", to_json(login_in_team("bob")).compact());
+    const auto switched = [&](std::string_view account_id) {
+        return must(commands.call("apply_official_codex_config", Json::Object{{"accountId", account_id}}))["message"];
+    };
+
+    const auto message = switched("home");
+    const auto copies = names_in(own_data / "Backups" / "codex");
+    ASSERT_EQ(copies.size(), 1U);
+    const auto copy = own_data / "Backups" / "codex" / copies.at(0);
+    EXPECT_EQ(message, fmt::format("Codex 已切换到官方登录。原来的登录不在账号列表里，已备份到 {}。", copy));
+    EXPECT_EQ(must(parse_json<CodexAuthFile>(content_of(copy))).tokens, login_in_team("bob").tokens);
+    EXPECT_EQ(switched("team"), "Codex 已切换到官方登录。");
+}
+
 TEST_F(Connections, CodexsFilesAreWhereCodexHomeSays) {
     const auto elsewhere = root / "codex home";
     set_variable("CODEX_HOME", to_text(elsewhere));
