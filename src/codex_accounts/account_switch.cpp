@@ -41,17 +41,23 @@ std::optional<std::string> capture_current_codex_login(CodexAccountStore& store,
     return account->identity.account_id;
 }
 
-/// A file that cannot be understood may hold anything, and so may a key that we do not know: Codex has logins of
-/// other kinds, such as a Bedrock key or a personal access token.
+bool has_other_members(const Json& value, std::initializer_list<std::string_view> known) {
+    const auto* members = value.object();
+    return members && std::ranges::any_of(*members, [&](const auto& member) {
+               return !member.second.is_null() && !is_one_of(member.first, known);
+           });
+}
+
+/// A file that cannot be understood may hold anything, and so may a key that we do not know, beside the tokens or
+/// among them: Codex has logins of other kinds, such as a Bedrock key or a personal access token.
 bool holds_unstored_credential(std::string_view auth_bytes, const CodexAccountStore& store) {
     const auto login = parse_json<CodexAuthFile>(auth_bytes);
     const auto json = Json::parse(auth_bytes);
     if (!login || !json || !json->object())
         return !is_blank(auth_bytes);
-    const bool unknown = std::ranges::any_of(*json->object(), [](const auto& member) {
-        return !member.second.is_null() &&
-               !is_one_of(member.first, {"OPENAI_API_KEY", "auth_mode", "last_refresh", "tokens"});
-    });
+    const bool unknown =
+        has_other_members(*json, {"OPENAI_API_KEY", "auth_mode", "last_refresh", "tokens"}) ||
+        has_other_members((*json)["tokens"], {"access_token", "account_id", "id_token", "refresh_token"});
     const bool stored = std::ranges::count(store.accounts, login->tokens, &CodexAccount::tokens) > 0;
     return unknown || !is_blank(login->openai_api_key.value_or("")) || (login->tokens != CodexTokens{} && !stored);
 }

@@ -159,6 +159,7 @@ TEST_F(AccountSwitch, ALoginOfAKindWeDoNotKnowOutlivesCodexsLogout) {
         R"({"auth_mode":"bedrockApiKey","bedrock_api_key":{"api_key":"secret","region":"us-east-1"}})",
         R"({"auth_mode":"personalAccessToken","personal_access_token":"secret"})",
         R"({"agent_identity":{"key":"secret"}})",
+        R"({"auth_mode":"agentIdentity","tokens":{"agent_key":"secret"}})",
     };
     for (const auto& content : kinds) {
         must(platform::remove_tree(backups));
