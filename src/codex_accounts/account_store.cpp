@@ -127,7 +127,7 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     const auto stored = find_codex_account(store, account.identity.account_id);
     if (stored && !is_same_sign_in(stored->identity, account.identity))
         return fail(
-            "账号库里已经有同一工作区（{}）的另一位成员 {}，这次登录的是 {}。两人不能同时保存在账号库里，请先删除 {} 再导入。",
+            "账号库里已经有同一工作区（{}）的另一位成员 {}，这次登录的是 {}。两人不能同时保存在账号库里，请先在列表里删除 {}，再添加这个账号。",
             account.identity.account_id, stored->identity.email, account.identity.email, stored->identity.email);
     if (stored && account.tokens.were_issued_before(stored->tokens))
         account = *stored;

@@ -108,9 +108,10 @@ TEST_F(AccountSwitch, AnotherPersonInTheSameWorkspaceTakesNoOnesPlace) {
               login_in_team("bob").tokens);
 
     sign_codex_in(login_in_team("bob"));
-    EXPECT_THAT(
+    // The page imports only as it adds a sign-in through the browser, or switches.
+    EXPECT_EQ(
         error_of(import_codex_account()),
-        StartsWith("账号库里已经有同一工作区（team）的另一位成员 ann@team.example，这次登录的是 bob@team.example。"));
+        "账号库里已经有同一工作区（team）的另一位成员 ann@team.example，这次登录的是 bob@team.example。两人不能同时保存在账号库里，请先在列表里删除 ann@team.example，再添加这个账号。");
     EXPECT_EQ(stored("team").tokens, login_in_team("ann").tokens);
 }
 
