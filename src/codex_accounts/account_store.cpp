@@ -125,10 +125,12 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
     const auto stored = find_codex_account(store, account.identity.account_id);
+    // Adding an account first imports the login that Codex holds, so that one cannot make room.
     if (stored && !is_same_sign_in(stored->identity, account.identity))
         return fail(
-            "账号库里已经有同一工作区（{}）的另一位成员 {}，这次登录的是 {}。两人不能同时保存在账号库里，请先在列表里删除 {}，再添加这个账号。",
-            account.identity.account_id, stored->identity.email, account.identity.email, stored->identity.email);
+            "账号库里已经有同一工作区（{}）的另一位成员 {}，这次登录的是 {}。两人不能同时保存在账号库里，请先{}在列表里删除 {}，再添加这个账号。",
+            account.identity.account_id, stored->identity.email, account.identity.email,
+            is_in_use(*stored, codex_sign_in_in_use()) ? "切换到别的账号，然后" : "", stored->identity.email);
     if (stored && account.tokens.were_issued_before(stored->tokens))
         account = *stored;
     const bool replaced = upsert_codex_account(store.accounts, account);

@@ -113,6 +113,10 @@ TEST_F(AccountSwitch, AnotherPersonInTheSameWorkspaceTakesNoOnesPlace) {
         error_of(import_codex_account()),
         "账号库里已经有同一工作区（team）的另一位成员 ann@team.example，这次登录的是 bob@team.example。两人不能同时保存在账号库里，请先在列表里删除 ann@team.example，再添加这个账号。");
     EXPECT_EQ(stored("team").tokens, login_in_team("ann").tokens);
+
+    sign_codex_in(login_in_team("ann"));
+    EXPECT_THAT(error_of(store_codex_account(login_in_team("bob"))),
+                EndsWith("请先切换到别的账号，然后在列表里删除 ann@team.example，再添加这个账号。"));
 }
 
 TEST_F(AccountSwitch, TheSameTokensInAnotherFormAreNotActiveYet) {
