@@ -622,6 +622,33 @@ describe("the page", () => {
     },
   });
 
+  flow("deletes a sign-in that Codex does not hold from the list, after asking", {
+    prepare({ profile, services }) {
+      signCodexIn(profile, "own");
+      services["/oauth/token"] = tokensOf("lin");
+    },
+    async run(user) {
+      await user.goTo("官方账号");
+      await user.click("添加账号");
+      const opened = (await eventually(() => user.profile.startsOf("xdg-open")[0])).arguments[0];
+      const query = new URL(opened).searchParams;
+      await fetch(
+        `${query.get("redirect_uri").replace("localhost", "127.0.0.1")}?code=code&state=${query.get("state")}`,
+      );
+      await user.sees("已切换到官方登录");
+
+      const row = (email) => user.page.getByRole("region", { name: email });
+      assert.equal(await row("lin@example.com").getByRole("button", { name: "删除" }).count(), 0);
+      await row("own@example.com").getByRole("button", { name: "删除" }).click();
+      await user.click("取消");
+      await row("own@example.com").getByRole("button", { name: "删除" }).click();
+      await user.page.getByRole("alertdialog").getByRole("button", { name: "删除" }).click();
+      await user.sees("已从列表中删除 own@example.com");
+      await row("own@example.com").waitFor({ state: "detached" });
+      assert.doesNotMatch(user.profile.read("AppData/Local/ZARV Divudud/codex-accounts.json"), /refresh-own/);
+    },
+  });
+
   flow("asks for Codex to be stopped before the browser opens for a sign-in", {
     async run(user) {
       const { profile } = user;

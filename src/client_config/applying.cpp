@@ -121,7 +121,9 @@ Result<> require_official_login_allowed(const ClientChange& cleared) {
     if (method && equals_ignore_ascii_case(trim(*method), "api"))
         return fail(
             "Codex 的 config.toml 用 forced_login_method 限定了 API Key 登录，请先删除这一项再切换到官方登录。");
-    return require_login_in_auth_file(cleared.after.value_or(""));
+    TRY(require_login_in_auth_file(cleared.after.value_or("")));
+    const auto sign_in = codex_sign_in_in_use();
+    return sign_in ? require_workspace_allowed(cleared.after.value_or(""), *sign_in) : Result<>();
 }
 
 /// Any other provider would go on answering, and with `requires_openai_auth` it would be sent the ChatGPT token.
@@ -192,8 +194,9 @@ Result<ClientChangeResult> apply_official_codex_config(AppState& state, const st
     auto edit = TRY(ClientEdit::begin(ClientKind::codex));
     const auto change = TRY(edit.adapter().plan_clear());
     TRY(require_official_provider(change));
+    std::optional<Path> kept_copy;
     if (account_id) {
-        TRY(activate_codex_account(*account_id));
+        kept_copy = TRY(activate_codex_account(*account_id)).kept_copy;
         TRY(explain(edit.disconnect(change), "已切换 Codex 账号，但未能移除网关配置：{}"));
     } else {
         TRY(require_official_login_allowed(change));
@@ -203,6 +206,11 @@ Result<ClientChangeResult> apply_official_codex_config(AppState& state, const st
 
     if (!codex_uses_official_login() || (account_id && read_current_codex_identity() != trim(*account_id)))
         return fail("已移除网关配置，但 Codex 还没有官方登录，请添加一个账号或在 Codex 中登录。");
+    // Else the user would look for that login in the list, where it is not.
+    if (kept_copy)
+        return ClientChangeResult{
+            ClientKind::codex,
+            fmt::format("Codex 已切换到官方登录。原来的登录不在账号列表里，已备份到 {}。", *kept_copy)};
     return ClientChangeResult{ClientKind::codex, "Codex 已切换到官方登录。"};
 }
 

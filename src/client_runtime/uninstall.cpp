@@ -5,6 +5,7 @@
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
 #include "codex_install/managed_folder.h"
+#include "codex_localization/paths.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "process/client_processes.h"
@@ -79,9 +80,9 @@ Result<> remove_localized_codex(const Path& root, std::vector<std::string>& remo
         return {};
     TRY(explain(platform::remove_tree(root), "删除汉化副本 {} 失败：{}", root));
     removed.push_back(fmt::format("汉化副本 {}", root));
-    if (const auto codex_home = codex_home_dir())
-        for (const auto* marker : {"zh-cn-registered.json", "zh-cn-patched-active.txt", "zh-cn-inplace.json"})
-            std::ignore = platform::remove_file(*codex_home / marker);
+    for (const auto* marker : {"zh-cn-registered.json", "zh-cn-patched-active.txt", "zh-cn-inplace.json"})
+        if (const auto file = localization_file(marker))
+            std::ignore = platform::remove_file(*file);
     return {};
 }
 

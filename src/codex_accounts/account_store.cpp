@@ -3,6 +3,8 @@
 #include "base/cleanup.h"
 #include "base/text.h"
 #include "base/time.h"
+#include "platform/files.h"
+#include "storage/atomic_file.h"
 #include "storage/json_store.h"
 #include "storage/user_folders.h"
 
@@ -21,6 +23,29 @@ Result<CodexAccountStore> parse_store(std::string_view text) {
     if (const auto schema = from_json<std::uint32_t>(json["schema"]); schema && *schema != CODEX_ACCOUNT_STORE_SCHEMA)
         return CodexAccountStore{.schema = *schema};
     return from_json<CodexAccountStore>(json);
+}
+
+/// Whether those tokens are the account's, or another sign-in of the same person.
+bool are_tokens_of(const CodexTokens& tokens, const CodexAccount& account) {
+    const auto owner = codex_identity_from_tokens(tokens);
+    return tokens == account.tokens || (owner && is_same_sign_in(*owner, account.identity));
+}
+
+/// The switch leaves the login that it replaced in auth.json's ".bak" copy. Of a deleted account, only its tokens go:
+/// whatever else the copy holds stays.
+Result<> forget_in_auth_backup(const Path& auth_path, const CodexAccount& account) {
+    const auto copy = backup_path_for(auth_path);
+    const auto bytes = TRY(explain(read_file_if_present(copy), "账号已删除，但清理 {} 失败：{}", copy));
+    auto json = bytes ? Json::parse(*bytes) : Result<Json>(Json());
+    const auto login = bytes ? parse_json<CodexAuthFile>(*bytes) : Result<CodexAuthFile>(CodexAuthFile{});
+    if (!json || !json->object() || !login || !are_tokens_of(login->tokens, account))
+        return {};
+    json->erase("tokens");
+    const bool holds_more = std::ranges::any_of(*json->object(), [](const auto& member) {
+        return !member.second.is_null() && !is_one_of(member.first, {"auth_mode", "last_refresh"});
+    });
+    const auto forgotten = holds_more ? write_file_atomic(copy, json->pretty() + '\n') : platform::remove_file(copy);
+    return explain(forgotten, "账号已删除，但清理 {} 失败：{}", copy);
 }
 
 } // namespace
@@ -80,11 +105,15 @@ CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool ac
     return {who.account_id, who.email, who.plan_type, who.subscription_until, account.updated_at_unix, active};
 }
 
+bool is_in_use(const CodexAccount& account, const std::optional<CodexAccountIdentity>& in_use) {
+    return in_use && is_same_sign_in(account.identity, *in_use);
+}
+
 std::vector<CodexAccountSummary> build_account_summaries(const std::vector<CodexAccount>& accounts,
-                                                         const std::optional<std::string>& current_id) {
+                                                         const std::optional<CodexAccountIdentity>& in_use) {
     std::vector<CodexAccountSummary> rows;
     for (const auto& account : accounts)
-        rows.push_back(summarize_codex_account(account, account.identity.account_id == current_id));
+        rows.push_back(summarize_codex_account(account, is_in_use(account, in_use)));
     std::ranges::stable_sort(rows, {}, [](const auto& row) { return std::pair(!row.active, to_lower(row.email)); });
     return rows;
 }
@@ -96,19 +125,25 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
     const auto stored = find_codex_account(store, account.identity.account_id);
+    // Adding an account first imports the login that Codex holds, so that one cannot make room.
+    if (stored && !is_same_sign_in(stored->identity, account.identity))
+        return fail(
+            "账号库里已经有同一工作区（{}）的另一位成员 {}，这次登录的是 {}。两人不能同时保存在账号库里，请先{}在列表里删除 {}，再添加这个账号。",
+            account.identity.account_id, stored->identity.email, account.identity.email,
+            is_in_use(*stored, codex_sign_in_in_use()) ? "切换到别的账号，然后" : "", stored->identity.email);
     if (stored && account.tokens.were_issued_before(stored->tokens))
         account = *stored;
     const bool replaced = upsert_codex_account(store.accounts, account);
     TRY(save_codex_account_store(path, store));
 
-    const bool active = read_current_codex_identity() == account.identity.account_id;
+    const bool active = is_in_use(account, codex_sign_in_in_use());
     return CodexAccountAddResult{summarize_codex_account(account, active), !replaced, active};
 }
 
 Result<std::vector<CodexAccountSummary>> list_codex_accounts() {
     const auto path = TRY(codex_accounts_path());
     const auto store = TRY(load_codex_account_store(path));
-    return build_account_summaries(store.accounts, read_current_codex_identity());
+    return build_account_summaries(store.accounts, codex_sign_in_in_use());
 }
 
 Result<CodexAccountAddResult> import_codex_account() {
@@ -124,13 +159,17 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
     if (account_id.empty())
         return fail("没有指定要删除的账号。");
     const auto path = TRY(codex_accounts_path());
+    const auto auth_path = TRY(codex_auth_path());
 
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(path));
-    if (std::erase_if(store.accounts, has_id(account_id)) == 0)
+    const auto removed = find_codex_account(store, account_id);
+    if (!removed)
         return CodexAccountDeleteResult{};
+    std::erase_if(store.accounts, has_id(account_id));
     TRY(explain(overwrite_json_store(path, store), "保存账号库失败：{}"));
-    return CodexAccountDeleteResult{.removed = true, .was_active = read_current_codex_identity() == account_id};
+    TRY(forget_in_auth_backup(auth_path, *removed));
+    return CodexAccountDeleteResult{.removed = true, .was_active = is_in_use(*removed, codex_sign_in_in_use())};
 }
 
 } // namespace helmwise

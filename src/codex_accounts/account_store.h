@@ -97,9 +97,12 @@ bool upsert_codex_account(std::vector<CodexAccount>& accounts, CodexAccount acco
 CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool active);
 /// The active account first, then by e-mail.
 std::vector<CodexAccountSummary> build_account_summaries(const std::vector<CodexAccount>& accounts,
-                                                         const std::optional<std::string>& current_id);
+                                                         const std::optional<CodexAccountIdentity>& in_use);
+/// Whether Codex signs in as this account now.
+bool is_in_use(const CodexAccount& account, const std::optional<CodexAccountIdentity>& in_use);
 
-/// A later sign-in to the same account stays.
+/// A later sign-in to the same account stays. Another person in the same workspace is refused, for the page names
+/// an account by its id.
 Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth);
 
 Result<std::vector<CodexAccountSummary>> list_codex_accounts();

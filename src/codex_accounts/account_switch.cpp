@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view forced_login_key = "forced_login_method";
 constexpr std::string_view credentials_store_key = "cli_auth_credentials_store";
+constexpr std::string_view forced_workspace_key = "forced_chatgpt_workspace_id";
 
 struct CodexAuthSwitchPlan {
     CodexAccount account;
@@ -33,25 +34,39 @@ std::optional<std::string> capture_current_codex_login(CodexAccountStore& store,
     if (!account)
         return std::nullopt;
     const auto stored = find_codex_account(store, account->identity.account_id);
-    if (!stored || account->tokens.were_issued_before(stored->tokens))
+    if (!stored || !is_same_sign_in(stored->identity, account->identity) ||
+        account->tokens.were_issued_before(stored->tokens))
         return std::nullopt;
     upsert_codex_account(store.accounts, *account);
     return account->identity.account_id;
 }
 
-/// A file that cannot be understood may hold anything.
+bool has_other_members(const Json& value, std::initializer_list<std::string_view> known) {
+    const auto* members = value.object();
+    return members && std::ranges::any_of(*members, [&](const auto& member) {
+               return !member.second.is_null() && !is_one_of(member.first, known);
+           });
+}
+
+/// A file that cannot be understood may hold anything, and so may a key that we do not know, beside the tokens or
+/// among them: Codex has logins of other kinds, such as a Bedrock key or a personal access token.
 bool holds_unstored_credential(std::string_view auth_bytes, const CodexAccountStore& store) {
     const auto login = parse_json<CodexAuthFile>(auth_bytes);
-    if (!login)
+    const auto json = Json::parse(auth_bytes);
+    if (!login || !json || !json->object())
         return !is_blank(auth_bytes);
+    const bool unknown =
+        has_other_members(*json, {"OPENAI_API_KEY", "auth_mode", "last_refresh", "tokens"}) ||
+        has_other_members((*json)["tokens"], {"access_token", "account_id", "id_token", "refresh_token"});
     const bool stored = std::ranges::count(store.accounts, login->tokens, &CodexAccount::tokens) > 0;
-    return !is_blank(login->openai_api_key.value_or("")) || (login->tokens != CodexTokens{} && !stored);
+    return unknown || !is_blank(login->openai_api_key.value_or("")) || (login->tokens != CodexTokens{} && !stored);
 }
 
 /// The ".bak" copy lasts only until the next switch.
-Result<> keep_lasting_copy(const Path& auth_path, std::string_view auth_bytes) {
-    const auto copy = TRY(new_backup_path(ClientKind::codex, auth_path));
-    return explain(write_file_atomic(copy, auth_bytes), "备份 Codex 现有的登录态失败，已停下不做改动：{}");
+Result<Path> keep_lasting_copy(const Path& auth_path, std::string_view auth_bytes) {
+    auto copy = TRY(new_backup_path(ClientKind::codex, auth_path));
+    TRY(explain(write_file_atomic(copy, auth_bytes), "备份 Codex 现有的登录态失败，已停下不做改动：{}"));
+    return copy;
 }
 
 Result<std::string> read_config_text(const Path& path) {
@@ -61,7 +76,7 @@ Result<std::string> read_config_text(const Path& path) {
     return text;
 }
 
-Result<> check_chatgpt_login_allowed(const Path& config_path) {
+Result<> check_chatgpt_login_allowed(const Path& config_path, const CodexAccount& account) {
     const auto config =
         TRY(explain(read_config_text(config_path), "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：{}"));
     const auto method = TRY(read_forced_login_method(config));
@@ -69,7 +84,8 @@ Result<> check_chatgpt_login_allowed(const Path& config_path) {
         return fail(
             "Codex 配置里把登录方式钉成了 API Key（{} = \"{}\"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。",
             forced_login_key, *method);
-    return require_login_in_auth_file(config);
+    TRY(require_login_in_auth_file(config));
+    return require_workspace_allowed(config, account.identity);
 }
 
 std::string with_login(Json auth, const CodexAccount& account) {
@@ -87,7 +103,7 @@ Result<CodexAuthSwitchPlan> prepare_codex_auth_switch(const Path& auth_path, con
             "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，现在改会被覆盖。请先完全退出 Codex（含托盘）再切换账号。");
     if (!account.tokens.are_complete())
         return fail("账号 {} 的令牌不完整，切过去也登不上。请先重新登录或重新导入这个账号。", account.identity.email);
-    TRY(check_chatgpt_login_allowed(config_path));
+    TRY(check_chatgpt_login_allowed(config_path, account));
 
     const auto previous = TRY(read_codex_auth_bytes(auth_path));
     const auto login = login_in(previous);
@@ -168,13 +184,14 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
     const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
     const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
+    std::optional<Path> kept_copy;
     if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
-        TRY(keep_lasting_copy(auth_path, *previous));
+        kept_copy = TRY(keep_lasting_copy(auth_path, *previous));
     // The store comes first: until it is saved, auth.json has the only copy of the captured tokens.
     TRY(save_codex_account_store(store_path, store));
     const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
-    return CodexAccountActivation{switched, build_account_summaries(store.accounts, read_current_codex_identity()),
-                                  captured};
+    return CodexAccountActivation{switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
+                                  kept_copy};
 }
 
 Result<> require_login_in_auth_file(std::string_view config) {
@@ -188,13 +205,50 @@ Result<> require_login_in_auth_file(std::string_view config) {
     const auto& store = document[credentials_store_key];
     if (store.is_null() || store == "file")
         return {};
-    if (store.text() && is_one_of(*store.text(), {"keyring", "ephemeral", "auto"}))
-        return fail(
-            "Codex 的 config.toml 里 {} = {}，Codex 会从系统凭据或内存中读取登录，而不一定读取 auth.json，切换登录可能不会生效。请先删除这一项或改成 \"file\"，再切换。",
-            credentials_store_key, written(store));
+    const auto refusal = [&](std::string_view why) {
+        return fail("Codex 的 config.toml 里 {} = {}，{}请先删除这一项或改成 \"file\"，再切换。", credentials_store_key,
+                    written(store), why);
+    };
+    if (store == "keyring")
+        return refusal("Codex 会把登录存进系统凭据，不读 auth.json，切换登录不会生效。");
+    if (store == "ephemeral")
+        return refusal("Codex 只把登录留在内存里，不读 auth.json，切换登录不会生效。");
+    if (store == "auto")
+        return refusal(
+            "系统有凭据存储时，Codex 会把登录存在那里并优先读取它，而不读 auth.json，切换登录可能不会生效。");
     return fail(
         "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
         credentials_store_key, written(store));
+}
+
+Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in) {
+    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
+    const auto& forced = document[forced_workspace_key];
+    if (forced.is_null())
+        return {};
+    // Codex trims each id and ignores a blank one, but takes no list in one text, nor anything that is no text.
+    const auto unreadable = [&] {
+        return fail(
+            "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法（只能是一个工作区 ID，或由它们组成的列表），Codex 会因此读不了配置，切换登录不会生效。请先改正这一项，再切换。",
+            forced_workspace_key, written(forced));
+    };
+    std::vector<std::string_view> allowed;
+    if (const auto* word = forced.text(); word && !word->contains(','))
+        allowed.push_back(trim(*word));
+    else if (forced.array())
+        for (const auto& element : *forced.array()) {
+            if (!element.text())
+                return unreadable();
+            allowed.push_back(trim(*element.text()));
+        }
+    else
+        return unreadable();
+    std::erase_if(allowed, [](std::string_view id) { return id.empty(); });
+    if (allowed.empty() || std::ranges::find(allowed, sign_in.account_id) != allowed.end())
+        return {};
+    return fail(
+        "Codex 的 config.toml 里 {} = {}，只允许这些工作区登录，{} 所在的工作区 {} 不在其中，Codex 启动时会把它退出登录。请先在 config.toml 里改掉这一项，再切换。",
+        forced_workspace_key, written(forced), sign_in.email, sign_in.account_id);
 }
 
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {

@@ -27,11 +27,14 @@ struct CodexAccountActivation {
     std::vector<CodexAccountSummary> accounts;
     /// The stored account that took over the tokens found in auth.json.
     std::optional<std::string> captured_account_id;
+    /// Where the login that it replaced is kept, when the store could not take it.
+    std::optional<Path> kept_copy;
 
     void describe(Fields& fields) {
         fields.required("switch", switch_result);
         fields.required("accounts", accounts);
         fields.optional("capturedAccountId", captured_account_id, left_out);
+        fields.optional("keptCopy", kept_copy, left_out);
     }
 };
 
@@ -44,6 +47,10 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id);
 /// "auto", Codex keeps a login of its own in the system's credential store, where there is one, and then ignores the
 /// file; every Windows has one, and whether it holds a login cannot be seen from here.
 Result<> require_login_in_auth_file(std::string_view config);
+
+/// Refuses a config.toml whose "forced_chatgpt_workspace_id" leaves out the sign-in's workspace, or that Codex cannot
+/// read: Codex signs such a login out as it starts.
+Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in);
 
 /// The top-level "forced_login_method" in the text of a config.toml, as it is written there.
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config);

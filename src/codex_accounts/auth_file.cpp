@@ -48,6 +48,20 @@ bool CodexAuthFile::is_official() const {
     return auth_mode == chatgpt_auth_mode && !tokens.access_token.empty() && !openai_api_key;
 }
 
+bool CodexAuthFile::uses_tokens() const {
+    if (auth_mode)
+        return is_one_of(*auth_mode, {chatgpt_auth_mode, "chatgptAuthTokens"});
+    return !openai_api_key && !personal_access_token && !bedrock_api_key;
+}
+
+bool is_same_sign_in(const CodexAccountIdentity& a, const CodexAccountIdentity& b) {
+    if (a.account_id != b.account_id)
+        return false;
+    if (a.user_id && b.user_id)
+        return *a.user_id == *b.user_id;
+    return equals_ignore_ascii_case(a.email, b.email);
+}
+
 Result<std::optional<std::string>> read_codex_auth_bytes(const Path& path) {
     return explain(read_file_if_present(path), "读取 Codex 登录态失败：{}");
 }
@@ -113,6 +127,14 @@ std::optional<std::string> read_current_codex_identity() {
         return std::nullopt;
     const auto identity = codex_identity_from_tokens(login->tokens);
     return identity ? std::optional(identity->account_id) : std::nullopt;
+}
+
+std::optional<CodexAccountIdentity> codex_sign_in_in_use() {
+    const auto login = current_login();
+    if (!login || !login->uses_tokens())
+        return std::nullopt;
+    const auto identity = codex_identity_from_tokens(login->tokens);
+    return identity ? std::optional(*identity) : std::nullopt;
 }
 
 bool codex_uses_official_login() {

@@ -35,21 +35,29 @@ struct CodexAuthFile {
     std::optional<std::string> auth_mode;
     std::optional<std::string> last_refresh;
     CodexTokens tokens;
+    /// Logins of other kinds, which we only need to see.
+    std::optional<Json> personal_access_token;
+    std::optional<Json> bedrock_api_key;
 
     void describe(Fields& fields) {
         fields.optional("OPENAI_API_KEY", openai_api_key);
         fields.optional("auth_mode", auth_mode);
         fields.optional("last_refresh", last_refresh);
         fields.defaulted("tokens", tokens);
+        fields.optional("personal_access_token", personal_access_token, left_out);
+        fields.optional("bedrock_api_key", bedrock_api_key, left_out);
     }
 
     /// A ChatGPT login with no API key beside it.
     bool is_official() const;
+    /// Whether Codex signs in with the tokens. Without a mode, any other login beside them goes first, even an empty
+    /// API key.
+    bool uses_tokens() const;
 };
 
 inline constexpr std::string_view chatgpt_auth_mode = "chatgpt";
 
-/// Two sign-ins are the same account exactly when their ids are equal.
+/// One person in one workspace. Several people of a team share its account id.
 struct CodexAccountIdentity {
     std::string account_id;
     std::string email;
@@ -68,6 +76,9 @@ struct CodexAccountIdentity {
     }
 };
 
+/// The same account id and the same user id, or the same e-mail where either has no user id.
+bool is_same_sign_in(const CodexAccountIdentity& a, const CodexAccountIdentity& b);
+
 /// Nothing when there is no such file.
 Result<std::optional<std::string>> read_codex_auth_bytes(const Path& path);
 /// Nothing, too, for a file without any token, such as one with only an API key.
@@ -78,8 +89,10 @@ Result<Json> decode_id_token_claims(std::string_view id_token);
 Result<std::optional<std::string>> account_id_from_id_token(std::string_view id_token);
 Result<CodexAccountIdentity> codex_identity_from_tokens(const CodexTokens& tokens);
 
-/// The id of the account that Codex is signed in to. Nothing on any failure.
+/// The account id of the tokens in auth.json, whether or not Codex uses them. Nothing on any failure.
 std::optional<std::string> read_current_codex_identity();
+/// Whose tokens Codex signs in with. Nothing on any failure, and while it uses an API key instead.
+std::optional<CodexAccountIdentity> codex_sign_in_in_use();
 /// Whether that login is an official one. False on any failure.
 bool codex_uses_official_login();
 

@@ -4,6 +4,7 @@
 #include "base/time.h"
 #include "codex_accounts/token_client.h"
 #include "settings/settings.h"
+#include "storage/user_folders.h"
 
 namespace helmwise {
 namespace {
@@ -20,9 +21,21 @@ struct RefreshResponse {
     }
 };
 
+/// Codex renews the tokens in auth.json itself, even while an API key goes first: a rotated refresh token would sign
+/// it out. Another person of the same workspace may be signed in there.
+bool is_in_codex_auth_file(const Path& auth_path, const CodexAccount& account) {
+    const auto login = read_codex_auth_file(auth_path).value_or(std::nullopt);
+    if (!login)
+        return false;
+    const auto owner = codex_identity_from_tokens(login->tokens);
+    return owner && is_same_sign_in(*owner, account.identity);
+}
+
 Result<std::string> stored_refresh_token(const Path& path, std::string_view account_id) {
     const auto store = TRY(load_codex_account_store(path));
     const auto account = TRY(find_codex_account(store, account_id));
+    if (is_in_codex_auth_file(TRY(codex_auth_path()), account))
+        return fail("这个账号正在被官方 Codex 使用，它会自己续期，不需要在这里刷新。");
     if (const auto token = non_blank(account.tokens.refresh_token))
         return *token;
     return fail("这个账号没有刷新令牌，没法续期，请重新登录一次。");
@@ -85,8 +98,6 @@ Result<CodexAccountRefreshResult> refresh_codex_account(std::string account_id) 
     account_id = std::string(trim(account_id));
     if (account_id.empty())
         return fail("没有指定要续期的账号。");
-    if (read_current_codex_identity() == account_id)
-        return fail("这个账号正在被官方 Codex 使用，它会自己续期，不需要在这里刷新。");
 
     const auto path = TRY(codex_accounts_path());
     const auto refresh_token = TRY(stored_refresh_token(path, account_id));

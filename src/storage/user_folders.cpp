@@ -33,7 +33,15 @@ Result<Path> new_backup_path(ClientKind kind, const Path& file) {
 }
 
 Result<Path> codex_home_dir() {
-    return TRY(user_home_dir()) / ".codex";
+    // Codex takes the variable as it stands: "~" unexpanded, and relative to whatever folder it was started in.
+    const auto chosen = platform::environment_path("CODEX_HOME");
+    if (!chosen || chosen->empty())
+        return TRY(user_home_dir()) / ".codex";
+    if (!chosen->is_absolute())
+        return fail(
+            "环境变量 CODEX_HOME（{}）不是完整路径，Codex 会按它各自启动时的当前目录去找，没法确定它用的是哪个文件夹。请把它改成完整路径再试。",
+            *chosen);
+    return *chosen;
 }
 
 Result<Path> codex_env_path() {

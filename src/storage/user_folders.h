@@ -18,6 +18,7 @@ Result<Path> client_backup_dir(ClientKind kind);
 /// A name in that folder that no copy has yet.
 Result<Path> new_backup_path(ClientKind kind, const Path& file);
 
+/// Codex's own folder: CODEX_HOME where it is set and not empty, else ".codex" in the home folder.
 Result<Path> codex_home_dir();
 Result<Path> codex_env_path();
 Result<Path> codex_auth_path();

@@ -230,6 +230,49 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
     EXPECT_EQ(content_of(home / ".codex" / "auth.json"), R"({"OPENAI_API_KEY":"k"})");
 }
 
+TEST_F(Connections, ASwitchSaysWhereItKeptALoginThatTheListCannotTake) {
+    must(store_codex_account(login_in_team("ann")));
+    must(store_codex_account(login_of("home")));
+    put_file(home / ".codex" / "auth.json", to_json(login_in_team("bob")).compact());
+    const auto switched = [&](std::string_view account_id) {
+        return must(commands.call("apply_official_codex_config", Json::Object{{"accountId", account_id}}))["message"];
+    };
+
+    const auto message = switched("home");
+    const auto copies = names_in(own_data / "Backups" / "codex");
+    ASSERT_EQ(copies.size(), 1U);
+    const auto copy = own_data / "Backups" / "codex" / copies.at(0);
+    EXPECT_EQ(message, fmt::format("Codex 已切换到官方登录。原来的登录不在账号列表里，已备份到 {}。", copy));
+    EXPECT_EQ(must(parse_json<CodexAuthFile>(content_of(copy))).tokens, login_in_team("bob").tokens);
+    EXPECT_EQ(switched("team"), "Codex 已切换到官方登录。");
+}
+
+TEST_F(Connections, CodexsFilesAreWhereCodexHomeSays) {
+    const auto elsewhere = root / "codex home";
+    set_variable("CODEX_HOME", to_text(elsewhere));
+    must(connect("codex"));
+    EXPECT_THAT(content_of(elsewhere / "config.toml"), HasSubstr("https://gw.example/v1"));
+
+    must(store_codex_account(login_of("a")));
+    must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}}));
+    EXPECT_EQ(must(read_codex_auth_file(elsewhere / "auth.json"))->tokens, login_of("a").tokens);
+    EXPECT_THAT(content_of(elsewhere / "config.toml"), Not(HasSubstr("gw.example")));
+    EXPECT_FALSE(std::filesystem::exists(home / ".codex"));
+
+    set_variable("CODEX_HOME", "codex home");
+    EXPECT_THAT(error_of(connect("codex")), HasSubstr("CODEX_HOME（codex home）不是完整路径"));
+}
+
+TEST_F(Connections, NoSignInIsMadeOfficialWhereItsWorkspaceIsNotAllowed) {
+    put_file(home / ".codex" / "auth.json", to_json(login_of("a")).compact());
+    put_file(codex_config, "forced_chatgpt_workspace_id = \"b\"\n");
+    must(connect("codex"));
+    const auto connected = content_of(codex_config);
+    EXPECT_THAT(error_of(commands.call("apply_official_codex_config")),
+                HasSubstr("a@mail.example 所在的工作区 a 不在其中，Codex 启动时会把它退出登录。"));
+    EXPECT_EQ(content_of(codex_config), connected);
+}
+
 TEST_F(Connections, TheOfficialLoginIsNeverHandedToAnotherProvider) {
     must(store_codex_account(login_of("a")));
     put_file(codex_config, "model_provider = \"third\"\n");

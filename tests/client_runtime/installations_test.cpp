@@ -24,6 +24,9 @@ TEST_F(Clients, DetectionReportsEachClientOnItsOwn) {
     put_file(claude_library / "_meta.json", "broken");
     EXPECT_THAT(details(), ElementsAre("已连接 ZARV Route", "尚未连接", "配置文件无法读取"));
     EXPECT_THAT(must(runtime.call("detect_clients")).compact(), Not(HasSubstr("sk-secret")));
+
+    set_variable("CODEX_HOME", to_text(root / "codex home"));
+    EXPECT_EQ(details().at(0), "尚未连接");
 }
 
 TEST_F(Clients, OurOwnVersionQueryIsNoRunningClaude) {
@@ -99,6 +102,8 @@ TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
     put_active_kind("portable");
     for (const auto* name : {"auth.json", "zh-cn-inplace.json"})
         put_file(home / ".codex" / name, "{}");
+    // The localization tool's notes stay in ~/.codex wherever Codex's own folder is.
+    set_variable("CODEX_HOME", to_text(root / "codex home"));
     powershell.forget_rules().when("Remove-AppxPackage",
                                    {prints("\uFEFFremoved|OpenAI.Codex|1.0\r\nfailed|Other\r\n")});
 

@@ -41,10 +41,27 @@ TEST_F(TokenRefresh, StoresWhatCameBackAndKeepsTheRest) {
 TEST_F(TokenRefresh, SomeAccountsAreRefusedWithoutARequest) {
     EXPECT_EQ(error_of(refresh(" ")), "没有指定要续期的账号。");
     EXPECT_EQ(error_of(refresh("b")), "账号库里没有这个账号（b），请先刷新列表。");
+    // Nor can it be known whether Codex is signed in with the account.
+    set_variable("CODEX_HOME", "codex");
+    EXPECT_THAT(error_of(refresh()), StartsWith("环境变量 CODEX_HOME（codex）不是完整路径"));
+    set_variable("CODEX_HOME", std::nullopt);
     tamper_with("a", &CodexTokens::refresh_token, " ");
     EXPECT_EQ(error_of(refresh()), "这个账号没有刷新令牌，没法续期，请重新登录一次。");
-    sign_codex_in(login_of("a"));
-    EXPECT_THAT(error_of(refresh()), StartsWith("这个账号正在被官方 Codex 使用，"));
+    auto beside_a_key = login_of("a");
+    beside_a_key.auth_mode = "apikey";
+    beside_a_key.openai_api_key = "sk-x";
+    for (const auto& login : {login_of("a"), beside_a_key}) {
+        sign_codex_in(login);
+        EXPECT_THAT(error_of(refresh()), StartsWith("这个账号正在被官方 Codex 使用，"));
+    }
+}
+
+TEST_F(TokenRefresh, AnotherPersonOfTheWorkspaceInCodexIsNoReasonToRefuse) {
+    must(store_codex_account(login_in_team("ann")));
+    sign_codex_in(login_in_team("bob"));
+    server.expect(token_endpoint, rotation);
+    EXPECT_EQ(must(refresh("team"))["account"]["email"], "ann@team.example");
+    EXPECT_EQ(stored("team").tokens.refresh_token, "refresh-2");
 }
 
 TEST_F(TokenRefresh, ABadAnswerLeavesTheStoreAsItWas) {

@@ -20,6 +20,16 @@ inline std::string id_token_of(std::string_view account_id) {
     });
 }
 
+/// One person of a team: "<person>@team.example" with the user id "user-<person>", in the workspace "team".
+inline CodexAuthFile login_in_team(const std::string& person) {
+    const auto id_token = id_token_with(Json::Object{
+        {"email", fmt::format("{}@team.example", person)},
+        {settings::auth_claims_namespace(),
+         Json::Object{{"chatgpt_account_id", "team"}, {"user_id", "user-" + person}}},
+    });
+    return {.auth_mode = "chatgpt", .tokens = {"access-" + person, "team", id_token, "refresh-" + person}};
+}
+
 /// Its tokens are "access-<id>" and "refresh-<id>".
 inline CodexAuthFile login_of(const std::string& account_id) {
     return {.auth_mode = "chatgpt",

@@ -66,6 +66,65 @@ TEST_F(AccountStore, OnlyAChatGptLoginWithoutAKeyIsOfficial) {
     }
 }
 
+TEST_F(AccountStore, TheActiveAccountIsTheOneCodexSignsInWith) {
+    must(store_codex_account(login_of("a")));
+    const auto tokens = to_json(login_of("a").tokens).compact();
+    // What `codex login status` says of each file.
+    const std::pair<std::string, bool> cases[] = {
+        {R"({"tokens":)" + tokens + "}", true},
+        {R"({"OPENAI_API_KEY":null,"tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":null,"tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":"chatgptAuthTokens","tokens":)" + tokens + "}", true},
+        {R"({"OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", false},
+        {R"({"OPENAI_API_KEY":"","tokens":)" + tokens + "}", false},
+        {R"({"auth_mode":"apikey","OPENAI_API_KEY":"sk-x","tokens":)" + tokens + "}", false},
+        {R"({"auth_mode":"ChatGPT","tokens":)" + tokens + "}", false},
+        {R"({"auth_mode":"personalAccessToken","personal_access_token":"t","tokens":)" + tokens + "}", false},
+        {R"({"personal_access_token":"","tokens":)" + tokens + "}", false},
+        {R"({"bedrock_api_key":{"api_key":"k","region":"r"},"tokens":)" + tokens + "}", false},
+        {R"({"personal_access_token":null,"bedrock_api_key":null,"tokens":)" + tokens + "}", true},
+        {R"({"auth_mode":"chatgpt","personal_access_token":"t","tokens":)" + tokens + "}", true},
+    };
+    for (const auto& [content, active] : cases) {
+        put_file(auth_file, content);
+        EXPECT_EQ(must(list_codex_accounts()).at(0).active, active) << content;
+        EXPECT_EQ(must(import_codex_account()).active, active) << content;
+    }
+}
+
+TEST_F(AccountStore, ADeletedAccountsTokensLeaveTheCopyOfAuthJson) {
+    const auto copy = backup_path_for(auth_file);
+    const auto older_a = to_json(login_issued_at("a", 1).tokens).compact();
+    const auto b = to_json(login_of("b").tokens).compact();
+    const std::pair<std::string, std::string> cases[] = {
+        {to_json(login_of("a")).compact(), "(missing)"},
+        {R"({"auth_mode":"chatgpt","last_refresh":"then","tokens":)" + older_a + "}", "(missing)"},
+        {R"({"OPENAI_API_KEY":"sk-x","tokens":)" + older_a + "}", "{\n  \"OPENAI_API_KEY\": \"sk-x\"\n}\n"},
+        {R"({"tokens":)" + b + "}", R"({"tokens":)" + b + "}"},
+        {"damaged", "damaged"},
+    };
+    for (const auto& [content, left] : cases) {
+        must(store_codex_account(login_of("a")));
+        put_file(copy, content);
+        must(delete_codex_account("a"));
+        EXPECT_EQ(content_of(copy), left) << content;
+    }
+
+    // Another person of the workspace, signed in to Codex now and in the copy, keeps both.
+    must(store_codex_account(login_in_team("ann")));
+    sign_codex_in(login_in_team("bob"));
+    put_file(copy, to_json(login_in_team("bob")).compact());
+    EXPECT_FALSE(must(delete_codex_account("team")).was_active);
+    EXPECT_EQ(must(parse_json<CodexAuthFile>(content_of(copy))).tokens, login_in_team("bob").tokens);
+
+    // Where Codex's folder is unknown, so is the copy: nothing is deleted.
+    must(store_codex_account(login_of("a")));
+    set_variable("CODEX_HOME", "codex");
+    EXPECT_THAT(error_of(delete_codex_account("a")), StartsWith("环境变量 CODEX_HOME（codex）不是完整路径"));
+    EXPECT_EQ(stored("a").tokens, login_of("a").tokens);
+}
+
 TEST_F(AccountStore, ImportsListsAndDeletes) {
     EXPECT_EQ(must(commands.call("list_codex_accounts")), "[]"_json);
     for (const auto* id : {"c", "b", "B", "a"})

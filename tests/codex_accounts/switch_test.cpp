@@ -94,6 +94,31 @@ TEST_F(AccountSwitch, OfTwoSignInsToOneAccountTheLaterCounts) {
     EXPECT_EQ(stored("a").tokens, ours.tokens);
 }
 
+TEST_F(AccountSwitch, AnotherPersonInTheSameWorkspaceTakesNoOnesPlace) {
+    must(store_codex_account(login_in_team("ann")));
+    sign_codex_in(login_in_team("bob"));
+    for (const auto& row : must(list_codex_accounts()))
+        EXPECT_FALSE(row.active) << row.email;
+
+    const auto answer = must(activate_codex_account("b"));
+    EXPECT_EQ(answer.captured_account_id, std::nullopt);
+    EXPECT_EQ(stored("team").tokens, login_in_team("ann").tokens);
+    ASSERT_EQ(names_in(backups).size(), 1U);
+    EXPECT_EQ(must(parse_json<CodexAuthFile>(content_of(backups / names_in(backups).at(0)))).tokens,
+              login_in_team("bob").tokens);
+
+    sign_codex_in(login_in_team("bob"));
+    // The page imports only as it adds a sign-in through the browser, or switches.
+    EXPECT_EQ(
+        error_of(import_codex_account()),
+        "账号库里已经有同一工作区（team）的另一位成员 ann@team.example，这次登录的是 bob@team.example。两人不能同时保存在账号库里，请先在列表里删除 ann@team.example，再添加这个账号。");
+    EXPECT_EQ(stored("team").tokens, login_in_team("ann").tokens);
+
+    sign_codex_in(login_in_team("ann"));
+    EXPECT_THAT(error_of(store_codex_account(login_in_team("bob"))),
+                EndsWith("请先切换到别的账号，然后在列表里删除 ann@team.example，再添加这个账号。"));
+}
+
 TEST_F(AccountSwitch, TheSameTokensInAnotherFormAreNotActiveYet) {
     const auto tokens = login_of("a").tokens;
     const CodexAuthFile forms[] = {
@@ -134,6 +159,27 @@ TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesLaterSwitches) {
     }
 }
 
+TEST_F(AccountSwitch, ALoginOfAKindWeDoNotKnowOutlivesCodexsLogout) {
+    const std::string kinds[] = {
+        R"({"auth_mode":"bedrockApiKey","bedrock_api_key":{"api_key":"secret","region":"us-east-1"}})",
+        R"({"auth_mode":"personalAccessToken","personal_access_token":"secret"})",
+        R"({"agent_identity":{"key":"secret"}})",
+        R"({"auth_mode":"agentIdentity","tokens":{"agent_key":"secret"}})",
+    };
+    for (const auto& content : kinds) {
+        must(platform::remove_tree(backups));
+        put_file(auth_file, content);
+        must(activate_codex_account("a"));
+        must(platform::remove_file(auth_file));
+        must(activate_codex_account("b"));
+        must(activate_codex_account("a"));
+        std::vector<std::string> copies;
+        for (const auto& name : names_in(backups))
+            copies.push_back(content_of(backups / name));
+        EXPECT_THAT(copies, testing::Contains(content));
+    }
+}
+
 TEST_F(AccountSwitch, WaitsForWhoeverIsChangingTheStore) {
     expect_to_wait_for_the_lock([] { return activate_codex_account("b").has_value(); });
 }
@@ -154,29 +200,70 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     EXPECT_EQ(refusal_of(" "), "没有指定要切换的账号。");
     EXPECT_EQ(refusal_of(" c "), "账号库里没有这个账号（c），请先刷新列表。");
 
+    const auto unreadable_store = [](std::string_view value) {
+        return fmt::format(
+            "Codex 的 config.toml 里 cli_auth_credentials_store = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
+            value);
+    };
+    const auto unreadable = [](std::string_view setting, std::string_view value) {
+        return fmt::format(
+            "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项，再切换。",
+            setting, value);
+    };
+    const auto unreadable_workspace = [](std::string_view value) {
+        return fmt::format(
+            "Codex 的 config.toml 里 forced_chatgpt_workspace_id = {}，这不是 Codex 认得的写法（只能是一个工作区 ID，或由它们组成的列表），Codex 会因此读不了配置，切换登录不会生效。请先改正这一项，再切换。",
+            value);
+    };
+    // Codex signs the login out as it starts, or cannot read the file at all.
+    const auto excluded = [](std::string_view value) {
+        return fmt::format(
+            "Codex 的 config.toml 里 forced_chatgpt_workspace_id = {}，只允许这些工作区登录，b@mail.example 所在的工作区 b 不在其中，Codex 启动时会把它退出登录。请先在 config.toml 里改掉这一项，再切换。",
+            value);
+    };
     const std::pair<std::string, std::string> configs[] = {
-        {"forced_login_method = ' API '", "Codex 配置里把登录方式钉成了 API Key（forced_login_method = \" API \"），"},
+        {"forced_login_method = ' API '",
+         "Codex 配置里把登录方式钉成了 API Key（forced_login_method = \" API \"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。"},
+        {"forced_login_method = 'ChatGPT'", unreadable("forced_login_method", "\"ChatGPT\"")},
+        {"forced_login_method = 1", unreadable("forced_login_method", "1")},
         {"cli_auth_credentials_store = 'keyring'",
-         "Codex 的 config.toml 里 cli_auth_credentials_store = \"keyring\"，"},
-        {"cli_auth_credentials_store = ' Ephemeral'",
-         "Codex 的 config.toml 里 cli_auth_credentials_store = \" Ephemeral\"，"},
-        {"cli_auth_credentials_store = 'auto'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"auto\"，"},
-        {"cli_auth_credentials_store = 'FILE'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"FILE\"，"},
-        {"cli_auth_credentials_store = 'files'", "Codex 的 config.toml 里 cli_auth_credentials_store = \"files\"，"},
-        {"cli_auth_credentials_store = 1", "Codex 的 config.toml 里 cli_auth_credentials_store = 1，"},
-        {"forced_login_method = 'ChatGPT'", "Codex 的 config.toml 里 forced_login_method = \"ChatGPT\"，"},
-        {"model = ", "Codex config.toml 解析失败："},
-        {"# \xFF", "读取 Codex 配置失败，"},
+         "Codex 的 config.toml 里 cli_auth_credentials_store = \"keyring\"，Codex 会把登录存进系统凭据，不读 auth.json，切换登录不会生效。请先删除这一项或改成 \"file\"，再切换。"},
+        {"cli_auth_credentials_store = 'ephemeral'",
+         "Codex 的 config.toml 里 cli_auth_credentials_store = \"ephemeral\"，Codex 只把登录留在内存里，不读 auth.json，切换登录不会生效。请先删除这一项或改成 \"file\"，再切换。"},
+        {"cli_auth_credentials_store = 'auto'",
+         "Codex 的 config.toml 里 cli_auth_credentials_store = \"auto\"，系统有凭据存储时，Codex 会把登录存在那里并优先读取它，而不读 auth.json，切换登录可能不会生效。请先删除这一项或改成 \"file\"，再切换。"},
+        {"cli_auth_credentials_store = ' Ephemeral'", unreadable_store("\" Ephemeral\"")},
+        {"cli_auth_credentials_store = 'FILE'", unreadable_store("\"FILE\"")},
+        {"cli_auth_credentials_store = 'files'", unreadable_store("\"files\"")},
+        {"cli_auth_credentials_store = 1", unreadable_store("1")},
+        {"forced_chatgpt_workspace_id = 'a'", excluded("\"a\"")},
+        {"forced_chatgpt_workspace_id = 'B'", excluded("\"B\"")},
+        {"forced_chatgpt_workspace_id = ['a', ' ']", excluded(R"(["a"," "])")},
+        {"forced_chatgpt_workspace_id = 'a,b'", unreadable_workspace("\"a,b\"")},
+        {"forced_chatgpt_workspace_id = ['b', 1]", unreadable_workspace(R"(["b",1])")},
+        {"forced_chatgpt_workspace_id = 1", unreadable_workspace("1")},
+        {"model = ", "Codex config.toml 解析失败：TOML 格式有误（第 1 行第 9 列）"},
+        {"# \xFF", "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：文件不是有效的 UTF-8 文本"},
     };
     for (const auto& [config, message] : configs) {
         put_file(config_file, config);
-        EXPECT_THAT(refusal_of("b"), StartsWith(message));
+        EXPECT_EQ(refusal_of("b"), message) << config;
     }
 
     tamper_with("b", &CodexTokens::access_token, " ");
     EXPECT_THAT(refusal_of("b"), StartsWith("账号 b@mail.example 的令牌不完整，"));
     StandIn(root / "CODEX.exe").always({step::hangs()}).launch();
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
+}
+
+TEST_F(AccountSwitch, AWorkspaceThatCodexAllowsIsSwitchedTo) {
+    for (const auto* config : {"forced_chatgpt_workspace_id = ' b '", "forced_chatgpt_workspace_id = ['a', 'b']",
+                               "forced_chatgpt_workspace_id = [' b ']", "forced_chatgpt_workspace_id = ''",
+                               "forced_chatgpt_workspace_id = []", "[profile]\nforced_chatgpt_workspace_id = 'a'"}) {
+        sign_codex_in(login_of("a"));
+        put_file(config_file, config);
+        EXPECT_TRUE(activate_codex_account("b")) << config;
+    }
 }
 
 TEST_F(AccountSwitch, ALoginThatFailsTheReadBackIsTakenOutAgain) {

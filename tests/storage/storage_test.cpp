@@ -41,6 +41,30 @@ TEST_F(Storage, FindsTheUsersFolders) {
     EXPECT_EQ(error_of(local_app_data_dir()), "没有找到当前用户的 LocalAppData 目录。");
 }
 
+TEST_F(Storage, CodexsFolderIsWhereCodexLooksForIt) {
+    const auto elsewhere = root / "codex home";
+    const auto relative = [](std::string_view variable) {
+        return fmt::format(
+            "环境变量 CODEX_HOME（{}）不是完整路径，Codex 会按它各自启动时的当前目录去找，没法确定它用的是哪个文件夹。请把它改成完整路径再试。",
+            variable);
+    };
+    // Codex reads an empty variable as none, and takes any other as it stands, relative to its working folder.
+    const std::pair<std::optional<std::string>, std::string> cases[] = {
+        {std::nullopt, to_text(home / ".codex" / "config.toml")},
+        {"", to_text(home / ".codex" / "config.toml")},
+        {to_text(elsewhere), to_text(elsewhere / "config.toml")},
+        {"codex", relative("codex")},
+        {"~/.codex", relative("~/.codex")},
+    };
+    for (const auto& [variable, expected] : cases) {
+        set_variable("CODEX_HOME", variable);
+        const auto config = codex_config_path();
+        EXPECT_EQ(config ? to_text(*config) : error_of(config), expected);
+        EXPECT_EQ(codex_auth_path().has_value(), config.has_value());
+        EXPECT_EQ(codex_env_path().value_or(""), config ? config->parent_path() / ".env" : "");
+    }
+}
+
 TEST_F(Storage, ALinkedFileIsWrittenWhereItLies) {
     if (on_windows)
         GTEST_SKIP() << "Wine cannot make links";

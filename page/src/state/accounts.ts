@@ -2,11 +2,13 @@ import { useRef, useState } from "preact/hooks";
 import {
   type OnProgress,
   applyOfficialCodexConfig,
+  deleteCodexAccount,
   importCodexAccount,
   listCodexAccounts,
   openExternalUrl,
   startCodexLogin,
 } from "../commands";
+import type { Account } from "../commands";
 import { messageOf } from "../invoke";
 import type { Client } from "./clients";
 import { useQuery } from "./query";
@@ -56,6 +58,13 @@ export function useAccounts(codex: Client) {
     task,
 
     switchTo: (accountId: string) => task.run(accountId, "正在切换…", () => switchCodex(accountId)),
+
+    /** Also how a second member of a workspace makes room: the list keeps one person of each. */
+    remove: ({ accountId, email }: Account) =>
+      task.run(accountId, "正在删除…", async () => {
+        await deleteCodexAccount(accountId).finally(list.reload);
+        return `已从列表中删除 ${email}。`;
+      }),
 
     add: () =>
       task.run("add", "请在浏览器中完成登录…", (report) =>

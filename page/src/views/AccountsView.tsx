@@ -1,4 +1,4 @@
-import { useEffect } from "preact/hooks";
+import { useEffect, useState } from "preact/hooks";
 import type { Account } from "../commands";
 import { Button } from "../controls/Button";
 import { Confirmation } from "../controls/Confirmation";
@@ -12,6 +12,7 @@ import { useTask } from "../state/task";
 export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: Client }) {
   const { list, task, adding, cancel } = accounts;
   const cancelling = useTask();
+  const [removing, setRemoving] = useState<string>();
   const blocked = task.busy || codex.blocked;
   // Its own progress is in sight where that is a stop.
   const codexWork = codex.task.busy && codex.task.busy.name !== "stop" && (longWorkOf(codex) || "正在处理 Codex");
@@ -25,7 +26,8 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
     return codex.stop();
   }
 
-  function accountRow({ accountId, email, planType, active }: Account) {
+  function accountRow(account: Account) {
+    const { accountId, email, planType, active } = account;
     const inUse = active && !codex.status.value?.configured;
     return (
       <Row
@@ -39,12 +41,28 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
           inUse ? (
             <span class="summary good">正在使用</span>
           ) : (
-            <Button blocked={blocked} onClick={() => accounts.switchTo(accountId)}>
-              切换
-            </Button>
+            <>
+              <Button blocked={blocked} onClick={() => accounts.switchTo(accountId)}>
+                切换
+              </Button>
+              {!active && (
+                <Button blocked={blocked} onClick={() => setRemoving(accountId)}>
+                  删除
+                </Button>
+              )}
+            </>
           )
         }
-      />
+      >
+        {removing === accountId && !blocked && (
+          <Confirmation
+            warning={`从列表中删除 ${email}？以后要再切换到它，需要重新登录添加。`}
+            confirmLabel="删除"
+            action={() => accounts.remove(account)}
+            onClose={() => setRemoving(undefined)}
+          />
+        )}
+      </Row>
     );
   }
 
