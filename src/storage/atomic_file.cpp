@@ -46,6 +46,19 @@ IoResult<> write_new_file(const Path& path, std::string_view content) {
     return written;
 }
 
+/// The process that made a draft, from the end of its name.
+std::optional<ProcessId> draft_owner(std::string_view name) {
+    constexpr std::string_view mark = ".zarv-tmp-";
+    const auto at = name.rfind(mark);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto rest = name.substr(at + mark.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || !parse_integer<std::uint64_t>(rest.substr(0, dash)))
+        return std::nullopt;
+    return parse_integer<ProcessId>(rest.substr(dash + 1));
+}
+
 } // namespace
 
 std::unique_lock<std::mutex> lock_path(const Path& path) {
@@ -61,6 +74,27 @@ Path sibling_temp_path(const Path& folder, const Path& path, std::string_view ki
     const bool usable = !name.empty() && is_valid_utf8(name) && to_path(name) == path.filename();
     return folder / to_path(fmt::format("{}.zarv-{}-{}-{}", usable ? name : "data", kind, unix_nanoseconds(),
                                         platform::current_process_id()));
+}
+
+void remove_abandoned_drafts(std::span<const Path> folders) {
+    std::vector<std::pair<Path, ProcessId>> drafts;
+    for (const auto& folder : folders)
+        for (const auto& file : platform::list_folder(folder).value_or(std::vector<Path>()))
+            if (const auto owner = draft_owner(to_text(file.filename())); owner && platform::is_file(file))
+                drafts.emplace_back(file, *owner);
+    if (drafts.empty())
+        return;
+
+    // A list without this process is no list, and leaves every draft to a later start.
+    const auto running = platform::running_processes();
+    const auto runs = [&](ProcessId process) {
+        return std::ranges::count(running, process, &platform::RunningProcess::id) > 0;
+    };
+    if (!runs(platform::current_process_id()))
+        return;
+    for (const auto& [file, owner] : drafts)
+        if (!runs(owner))
+            std::ignore = platform::remove_file(file);
 }
 
 IoResult<std::optional<std::string>> read_file_if_present(const Path& path) {
