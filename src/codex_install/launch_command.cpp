@@ -1,6 +1,7 @@
 #include "codex_install/launch_command.h"
 
 #include "codex_install/managed_metadata.h"
+#include "platform/environment.h"
 
 namespace helmwise {
 
@@ -17,6 +18,12 @@ ProcessCommand managed_codex_command(const Path& executable, std::vector<std::st
     }
     command.environment.emplace_back("CODEX_WINDOWS_REGISTERED_CORE", std::nullopt);
     return command;
+}
+
+void give_users_api_key(ProcessCommand& command) {
+    const auto variables = platform::UserEnvironment::open();
+    command.environment.emplace_back(
+        api_key_variable, variables ? variables->get(api_key_variable).value_or(std::nullopt) : std::nullopt);
 }
 
 ProcessCommand build_codex_launch_command(const Path& executable, std::vector<std::string> arguments) {

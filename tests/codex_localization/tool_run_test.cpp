@@ -3,6 +3,7 @@
 #include "codex_localization/tool_fixture.h"
 #include "codex_localization/tool_lines.h"
 #include "localization_diagnostic/diagnostic.h"
+#include "platform/environment.h"
 
 namespace helmwise::test {
 namespace {
@@ -115,11 +116,18 @@ TEST_F(ToolRuns, AJournalThatCannotBeCompletedUndoesTheRun) {
     EXPECT_FALSE(platform::path_exists(journal_file()));
 }
 
+/// It gets the key that the user's environment holds now, and not one that ours holds from before.
 TEST_F(ToolRuns, ACodexThatTheToolStartsDoesNotHoldUpTheRun) {
-    StandIn::named("Codex.exe").always({step::hangs()});
+    const auto codex = StandIn::named("Codex.exe").always({step::hangs()});
     tool.always({step::starts(source / "Codex.exe"), step::prints("好")});
+    set_variable("ZARV_API_KEY", "sk-removed");
     must(run_localization_tool(job(ToolMode::uninstall)));
     EXPECT_THAT(progress, ElementsAre("restoring null 好"));
+    EXPECT_THAT(codex.wait_for_starts().at(0).variables, Not(testing::Contains(HasSubstr("sk-removed"))));
+
+    must(must(platform::UserEnvironment::open()).set("ZARV_API_KEY", "sk-secret"));
+    must(run_localization_tool(job(ToolMode::uninstall)));
+    EXPECT_THAT(codex.wait_for_starts(2).at(1).variables, testing::Contains("ZARV_API_KEY=sk-secret"));
 }
 
 TEST_F(ToolRuns, AProtectedCodexIsElevatedAtOnceUnlessTheUserIsAnAdministrator) {
