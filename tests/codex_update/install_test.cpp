@@ -117,6 +117,7 @@ TEST_F(CodexInstaller, FallsBackToAManagedCopyWhenWindowsRefuses) {
     powershell.when(registration, {step::prints("80073CFF|policy")});
     codex.always({step::opens_window("Chrome_WidgetWin_1"), step::hangs()});
     // The Codex of the check stays, with what the user's environment holds now.
+    put_file(home / ".codex" / "config.toml", "model_provider = \"zarv_route\"\n");
     set_variable("ZARV_API_KEY", "sk-removed");
     must(must(platform::UserEnvironment::open()).set("ZARV_API_KEY", "sk-secret"));
 
