@@ -297,7 +297,7 @@ HttpResult<HttpResponse> HttpClient::send(HttpRequest request) const {
         const bool same_origin = next->origin() == url->origin();
         if (!same_origin && request.body_is_secret && request.body && keeps_body(response.status()))
             return http_failure(*url,
-                                fmt::format("服务器要求把这份含密码或令牌的请求转到另一个地址 {}，为保护凭据已停止发送",
+                                fmt::format("服务器要求把请求内容转到另一个地址 {}，其中可能含有密码或令牌，已停止发送",
                                             next->origin()));
         redirect(request, response.status(), same_origin);
         url = next;

@@ -51,7 +51,7 @@ struct HttpRequest {
     std::optional<std::string> bearer_token;
     /// With one, a request that begins on https follows no redirect to plain http.
     std::optional<std::string> body;
-    /// A password or a token in the body: a redirect that would take the body to another origin fails instead.
+    /// The body may hold a password or a token: a redirect that would take it to another origin fails instead.
     bool body_is_secret = false;
 };
 

@@ -202,7 +202,7 @@ TEST_F(CustomerAccount, NoBodyFollowsARedirectToAnotherHost) {
         server.expect(post(each.action), {.status = 307, .headers = {{"Location", "https://elsewhere.example/x"}}});
         EXPECT_THAT(call(each.command, each.arguments),
                     AllOf(StartsWith("连接账户服务失败："),
-                          EndsWith("另一个地址 https://elsewhere.example，为保护凭据已停止发送")))
+                          EndsWith("另一个地址 https://elsewhere.example，其中可能含有密码或令牌，已停止发送")))
             << each.command;
     }
 }

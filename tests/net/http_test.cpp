@@ -115,10 +115,9 @@ TEST_F(Http, ASecretBodyNeverFollowsARedirectToAnotherOrigin) {
             EXPECT_EQ(fmt::format("{} {}{} {}", last.method, last.header("host").value_or(""), last.target, last.body),
                       *forwarded);
         } else {
-            EXPECT_EQ(error_of(sent),
-                      fmt::format("https://a.example/1: 服务器要求把这份含密码或令牌的请求转到另一个地址 {}，"
-                                  "为保护凭据已停止发送",
-                                  Url::parse(location)->origin()));
+            EXPECT_EQ(error_of(sent), fmt::format("https://a.example/1: 服务器要求把请求内容转到另一个地址 {}，"
+                                                  "其中可能含有密码或令牌，已停止发送",
+                                                  Url::parse(location)->origin()));
             EXPECT_EQ(last.target, "/1");
         }
     }
