@@ -126,7 +126,12 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (platform::rename_path(temporary, path))
         return {};
     auto written = write_new_file(path, content);
-    if (!written)
+    if (written)
+        return written;
+    // Nor can the name be taken yet, as while somebody still holds the deleted file. The next start removes the drafts
+    // of processes that have gone, so the only copy is written once more under a name that it leaves alone. Only when
+    // that fails too does the draft stay.
+    if (!write_new_file(sibling_temp_path(path.parent_path(), path, "kept"), content))
         discard.dismiss();
     return written;
 }

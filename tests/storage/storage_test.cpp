@@ -105,6 +105,7 @@ TEST_F(Storage, OnlyDraftsThatNoWriteHoldsAreRemoved) {
         {fmt::format("models.json.zarv-tmp-1-{}", mine), true},
         {fmt::format("models.json.zarv-tmp-2-{}", other->id), true},
         {fmt::format("models.json.zarv-broken-1-{}", dead), true},
+        {fmt::format("models.json.zarv-kept-1-{}", dead), true},
         {fmt::format("models.json.zarv-tmp-{}", dead), true},
         {fmt::format("models.json.zarv-tmp-a-{}", dead), true},
         {"models.json", true},
