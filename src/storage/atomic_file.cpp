@@ -59,6 +59,15 @@ std::optional<ProcessId> draft_owner(std::string_view name) {
     return parse_integer<ProcessId>(rest.substr(dash + 1));
 }
 
+/// Earlier builds named the drafts of the user's variables ".helmwise-<nanoseconds>", without a process. No write
+/// lasts for minutes, so one as old as that was cut short.
+bool is_old_style_draft_left_over(std::string_view name) {
+    constexpr std::string_view mark = ".helmwise-";
+    const auto written = name.starts_with(mark) ? parse_integer<std::uint64_t>(name.substr(mark.size())) : std::nullopt;
+    constexpr std::uint64_t ten_minutes = 600'000'000'000;
+    return written && *written + ten_minutes < unix_nanoseconds();
+}
+
 } // namespace
 
 std::unique_lock<std::mutex> lock_path(const Path& path) {
@@ -79,9 +88,13 @@ Path sibling_temp_path(const Path& folder, const Path& path, std::string_view ki
 void remove_abandoned_drafts(std::span<const Path> folders) {
     std::vector<std::pair<Path, ProcessId>> drafts;
     for (const auto& folder : folders)
-        for (const auto& file : platform::list_folder(folder).value_or(std::vector<Path>()))
-            if (const auto owner = draft_owner(to_text(file.filename())); owner && platform::is_file(file))
+        for (const auto& file : platform::list_folder(folder).value_or(std::vector<Path>())) {
+            const auto name = to_text(file.filename());
+            if (const auto owner = draft_owner(name); owner && platform::is_file(file))
                 drafts.emplace_back(file, *owner);
+            else if (!owner && is_old_style_draft_left_over(name) && platform::is_file(file))
+                std::ignore = platform::remove_file(file);
+        }
     if (drafts.empty())
         return;
 

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/time.h"
 #include "kit/profile.h"
 #include "platform/process.h"
 #include "storage/atomic_file.h"
@@ -106,6 +107,10 @@ TEST_F(Storage, OnlyDraftsThatNoWriteHoldsAreRemoved) {
         {fmt::format("models.json.zarv-tmp-2-{}", other->id), true},
         {fmt::format("models.json.zarv-broken-1-{}", dead), true},
         {fmt::format("models.json.zarv-kept-1-{}", dead), true},
+        // Of earlier builds, which named the process in no draft.
+        {".helmwise-1", false},
+        {fmt::format(".helmwise-{}", unix_nanoseconds() - 60'000'000'000), true},
+        {".helmwise-1a", true},
         {fmt::format("models.json.zarv-tmp-{}", dead), true},
         {fmt::format("models.json.zarv-tmp-a-{}", dead), true},
         {"models.json", true},
