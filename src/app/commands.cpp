@@ -19,7 +19,7 @@ namespace helmwise {
 void register_commands(CommandTable& table, platform::Window& window) {
     auto& state = immortal<AppState>();
     register_client_config_commands(table, state);
-    register_client_runtime_commands(table, state);
+    register_client_runtime_commands(table);
     register_shell_commands(table, window);
     register_claude_desktop_update_commands(table);
     register_claude_update_commands(table);

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "base/json.h"
+#include "codex_install/launch_command.h"
 
 #include <string>
 
 // Edits Codex's config.toml as text, because it is the user's file: all that is not ours stays byte for byte.
 // Both edits parse the old text and the new one, and fail when either is not TOML.
 namespace helmwise {
-
-inline constexpr std::string_view codex_provider_id = "zarv_route";
 
 /// Selects the gateway. Settings of the user's that would clash are kept, as comments.
 Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model);

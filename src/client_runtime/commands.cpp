@@ -32,11 +32,11 @@ Result<ClientUninstallResult> uninstall_client(ClientKind kind) {
 
 } // namespace
 
-void register_client_runtime_commands(CommandTable& table, AppState& state) {
-    const auto restart = [&state](ClientKind kind) { return restart_client(state, kind); };
+void register_client_runtime_commands(CommandTable& table) {
+    const auto restart = [](ClientKind kind) { return restart_client(kind); };
     table.async("detect_clients", detect_clients);
     table.sync("claude_desktop_version", claude_desktop_version);
-    table.sync("launch_client", with(state, launch_client), "clientId");
+    table.sync("launch_client", launch_client, "clientId");
     table.sync("restart_client", restart, "clientId");
     table.sync("open_client_location", open_client_location, "clientId", "location");
     table.async("is_client_running", is_client_running, "clientId");

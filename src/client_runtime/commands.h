@@ -1,11 +1,9 @@
 #pragma once
 
-#include "client_config/app_state.h"
 #include "ipc/command_table.h"
 
 namespace helmwise {
 
-/// The state must outlive every call.
-void register_client_runtime_commands(CommandTable& table, AppState& state);
+void register_client_runtime_commands(CommandTable& table);
 
 } // namespace helmwise

@@ -1,7 +1,9 @@
 #include "client_runtime/launch.h"
 
 #include "base/text.h"
+#include "client_config/adapter.h"
 #include "client_config/api_key_variable.h"
+#include "client_config/saved_connection.h"
 #include "client_discovery/start_menu.h"
 #include "codex_install/discovery.h"
 #include "codex_install/launch_command.h"
@@ -107,17 +109,17 @@ bool suits_codex(const ServiceDevovurion& saved, const ConfiguredGateway& gatewa
            (!has_own_key || std::ranges::count(saved.models, gateway.model) > 0);
 }
 
-/// Brings the user variable in line with Codex's configuration, and says which key Codex itself is to get.
+/// Brings the user variable in line with Codex's configuration, and says which key Codex itself is to get: none
+/// unless config.toml selects our provider, for Codex passes its environment on to every command that it runs.
 /// The variable may be the only copy of its key, so it is deleted only when Codex is known not to be connected.
-Result<std::optional<std::string>> prepare_codex_key(AppState& state, const ClientConfigAdapter& adapter) {
-    const auto saved = load_saved_connection_for_client().value_or(std::nullopt);
+Result<std::optional<std::string>> prepare_codex_key(const ClientConfigAdapter& adapter) {
     const auto gateway = adapter.read_config_state();
     if (gateway && !*gateway) {
         TRY(write_api_key_env(std::nullopt));
-        const auto connection = saved ? saved : TRY(state.applied_connection.get());
-        return connection ? std::optional(connection->api_key) : std::nullopt;
+        return std::nullopt;
     }
 
+    const auto saved = load_saved_connection_for_client().value_or(std::nullopt);
     auto own_key = TRY(read_api_key_env());
     if (!gateway || !saved || !suits_codex(*saved, **gateway, own_key.has_value()))
         return own_key;
@@ -130,8 +132,9 @@ Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::opt
     const auto name = display_name(kind);
     auto command = build_codex_launch_command(plan.program, plan.arguments);
     command.hidden = false;
-    if (kind == ClientKind::codex) // Even when it is to get no key: our own environment may hold another gateway's.
-        command.environment.emplace_back(api_key_variable, api_key);
+    // Even for a client that is to get no key: our own environment may hold one, and the clients pass theirs on to
+    // the commands that they run.
+    command.environment.emplace_back(api_key_variable, api_key);
 
     auto child = TRY(explain(platform::Child::start(command), "启动 {} 失败：{}", name));
     const auto exit_code = TRY(explain(child.wait_for(watch), "启动 {} 后读取进程状态失败：{}", name)).value_or(0);
@@ -140,9 +143,9 @@ Result<> start_and_watch(ClientKind kind, const LaunchPlan& plan, const std::opt
     return fail("启动 {} 后立即退出（退出码：{}），请从开始菜单验证安装或重新安装。", name, exit_code);
 }
 
-Result<> start_client(AppState& state, ClientKind kind, bool restart, Duration watch) {
+Result<> start_client(ClientKind kind, bool restart, Duration watch) {
     const auto adapter = TRY(new_client_config_adapter(kind));
-    const auto api_key = kind == ClientKind::codex ? TRY(prepare_codex_key(state, *adapter)) : std::nullopt;
+    const auto api_key = kind == ClientKind::codex ? TRY(prepare_codex_key(*adapter)) : std::nullopt;
     if (kind == ClientKind::codex)
         recover_interrupted_activation(RunningCodex::stop);
     const auto plan = TRY(plan_launch(kind, TRY(find_target(kind, adapter->locate_client()))));
@@ -186,15 +189,15 @@ Result<> open_configuration(ClientKind kind, const Path& config_path) {
 
 } // namespace
 
-Result<> launch_client(AppState& state, ClientKind kind) {
-    auto started = start_client(state, kind, kind == ClientKind::codex, launch_watch);
+Result<> launch_client(ClientKind kind) {
+    auto started = start_client(kind, kind == ClientKind::codex, launch_watch);
     if (!started)
         append_client_log(fmt::format("launch({}) 失败：{}", log_name(kind), started.error()));
     return started;
 }
 
-Result<> restart_client(AppState& state, ClientKind kind, Duration watch) {
-    return start_client(state, kind, true, watch);
+Result<> restart_client(ClientKind kind, Duration watch) {
+    return start_client(kind, true, watch);
 }
 
 Result<> open_client_location(ClientKind kind, const std::string& location) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "base/client_kind.h"
+#include "base/result.h"
 #include "base/time.h"
-#include "client_config/app_state.h"
 
 // These block until the client runs or has failed to.
 namespace helmwise {
@@ -10,9 +11,9 @@ namespace helmwise {
 inline constexpr Duration launch_watch = 1200ms;
 
 /// Only a running Codex is stopped first, because it reads its key at start. A failure is logged.
-Result<> launch_client(AppState& state, ClientKind kind);
+Result<> launch_client(ClientKind kind);
 /// Stops the running client first.
-Result<> restart_client(AppState& state, ClientKind kind, Duration watch = launch_watch);
+Result<> restart_client(ClientKind kind, Duration watch = launch_watch);
 
 /// Shows "installation" or "configuration" in Explorer.
 Result<> open_client_location(ClientKind kind, const std::string& location);

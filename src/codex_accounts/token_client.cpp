@@ -60,6 +60,7 @@ Result<std::string> request_tokens(const TokenRequest& request) {
         .url = settings::codex_auth_origin() + "/oauth/token",
         .headers = {{"Content-Type", request.content_type}, {"Accept", "application/json"}},
         .body = request.body,
+        .body_is_secret = true,
     };
     const auto client = TRY(build_token_client(request.label));
     auto response = TRY(explain(client.send(post), "连接登录服务失败，请检查网络或代理设置后重试：{}"));

@@ -1,6 +1,7 @@
 #include "codex_localization/tool_run.h"
 
 #include "base/text.h"
+#include "codex_install/launch_command.h"
 #include "codex_localization/tool_folder.h"
 #include "codex_localization/tool_lines.h"
 #include "codex_localization/transaction.h"
@@ -76,6 +77,7 @@ Result<ProcessCommand> ToolRun::command(const std::optional<Path>& log) const {
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
     if (installs())
         arguments.emplace_back("--no-relaunch");
+    give_users_api_key(command); // It may start Codex.
     return command;
 }
 

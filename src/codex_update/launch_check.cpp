@@ -49,6 +49,7 @@ bool is_dialog_shown(ProcessId owner) {
 IoResult<platform::Child> start_with_log(const Path& launcher, std::vector<std::string> arguments) {
     auto command = managed_codex_command(launcher, std::move(arguments));
     command.hidden = true;
+    give_users_api_key(command); // A Codex that shows its window stays.
     const auto log = platform::File::open(launch_log_path(launcher), platform::File::Mode::create);
     return log ? platform::Child::start(command, &*log, &*log) : platform::Child::start(command);
 }

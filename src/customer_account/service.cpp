@@ -31,7 +31,8 @@ Result<AccountReply> post_to_account_service(const AccountRequest& request) {
                            .url = customer_account_url(origin, slug, request.action),
                            .headers = {{"Origin", origin}, {"Content-Type", "application/json"}},
                            .bearer_token = request.token,
-                           .body = request.body.transform(&Json::sorted).transform(&Json::compact)};
+                           .body = request.body.transform(&Json::sorted).transform(&Json::compact),
+                           .body_is_secret = true};
     const auto client = TRY(explain(HttpClient::create({.total_limit = request.limit}), "初始化账户连接失败：{}"));
     auto response = TRY(explain(client.send(post), "连接账户服务失败：{}"));
     auto body = TRY(explain(response.read_body(), "读取账户响应失败：{}"));

@@ -30,11 +30,16 @@ bool is_redirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+/// 301 to 303 make a GET of the next request, the others send it as it was.
+bool keeps_body(int status) {
+    return status > 303;
+}
+
 /// What is left of a request after a redirect.
 void redirect(HttpRequest& request, int status, bool same_origin) {
     if (!same_origin)
         request.bearer_token.reset();
-    if (status <= 303) {
+    if (!keeps_body(status)) {
         request.method = "GET";
         request.body.reset();
         std::erase_if(request.headers,
@@ -289,7 +294,12 @@ HttpResult<HttpResponse> HttpClient::send(HttpRequest request) const {
         const auto next = url->resolve(*location);
         if (!next || !next->is_web() || (stays_on_https && next->scheme != "https"))
             return http_failure(*url, "redirect to an address that is not allowed");
-        redirect(request, response.status(), next->origin() == url->origin());
+        const bool same_origin = next->origin() == url->origin();
+        if (!same_origin && request.body_is_secret && request.body && keeps_body(response.status()))
+            return http_failure(*url,
+                                fmt::format("服务器要求把请求内容转到另一个地址 {}，其中可能含有密码或令牌，已停止发送",
+                                            next->origin()));
+        redirect(request, response.status(), same_origin);
         url = next;
     }
     return http_failure(*url, "too many redirects");

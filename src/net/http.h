@@ -51,6 +51,8 @@ struct HttpRequest {
     std::optional<std::string> bearer_token;
     /// With one, a request that begins on https follows no redirect to plain http.
     std::optional<std::string> body;
+    /// The body may hold a password or a token: a redirect that would take it to another origin fails instead.
+    bool body_is_secret = false;
 };
 
 struct HttpError : Failure {

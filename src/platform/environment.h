@@ -15,6 +15,10 @@ std::optional<std::string> environment_text(std::string_view name);
 
 Path temporary_folder();
 
+/// Where the user's variables are files: ~/.config/environment.d. `UserEnvironment::set` leaves its drafts there, named
+/// as the atomic writes of storage name theirs.
+std::optional<Path> user_environment_folder();
+
 /// The variables that the user's future programs get: HKCU\Environment, or ~/.config/environment.d.
 class UserEnvironment {
 public:

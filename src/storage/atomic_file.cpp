@@ -46,6 +46,28 @@ IoResult<> write_new_file(const Path& path, std::string_view content) {
     return written;
 }
 
+/// The process that made a draft, from the end of its name.
+std::optional<ProcessId> draft_owner(std::string_view name) {
+    constexpr std::string_view mark = ".zarv-tmp-";
+    const auto at = name.rfind(mark);
+    if (at == std::string_view::npos)
+        return std::nullopt;
+    const auto rest = name.substr(at + mark.size());
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos || !parse_integer<std::uint64_t>(rest.substr(0, dash)))
+        return std::nullopt;
+    return parse_integer<ProcessId>(rest.substr(dash + 1));
+}
+
+/// Earlier builds named the drafts of the user's variables ".helmwise-<nanoseconds>", without a process. No write
+/// lasts for minutes, so one as old as that was cut short.
+bool is_old_style_draft_left_over(std::string_view name) {
+    constexpr std::string_view mark = ".helmwise-";
+    const auto written = name.starts_with(mark) ? parse_integer<std::uint64_t>(name.substr(mark.size())) : std::nullopt;
+    constexpr std::uint64_t ten_minutes = 600'000'000'000;
+    return written && *written + ten_minutes < unix_nanoseconds();
+}
+
 } // namespace
 
 std::unique_lock<std::mutex> lock_path(const Path& path) {
@@ -61,6 +83,31 @@ Path sibling_temp_path(const Path& folder, const Path& path, std::string_view ki
     const bool usable = !name.empty() && is_valid_utf8(name) && to_path(name) == path.filename();
     return folder / to_path(fmt::format("{}.zarv-{}-{}-{}", usable ? name : "data", kind, unix_nanoseconds(),
                                         platform::current_process_id()));
+}
+
+void remove_abandoned_drafts(std::span<const Path> folders) {
+    std::vector<std::pair<Path, ProcessId>> drafts;
+    for (const auto& folder : folders)
+        for (const auto& file : platform::list_folder(folder).value_or(std::vector<Path>())) {
+            const auto name = to_text(file.filename());
+            if (const auto owner = draft_owner(name); owner && platform::is_file(file))
+                drafts.emplace_back(file, *owner);
+            else if (!owner && is_old_style_draft_left_over(name) && platform::is_file(file))
+                std::ignore = platform::remove_file(file);
+        }
+    if (drafts.empty())
+        return;
+
+    // A list without this process is no list, and leaves every draft to a later start.
+    const auto running = platform::running_processes();
+    const auto runs = [&](ProcessId process) {
+        return std::ranges::count(running, process, &platform::RunningProcess::id) > 0;
+    };
+    if (!runs(platform::current_process_id()))
+        return;
+    for (const auto& [file, owner] : drafts)
+        if (!runs(owner))
+            std::ignore = platform::remove_file(file);
 }
 
 IoResult<std::optional<std::string>> read_file_if_present(const Path& path) {
@@ -92,7 +139,12 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (platform::rename_path(temporary, path))
         return {};
     auto written = write_new_file(path, content);
-    if (!written)
+    if (written)
+        return written;
+    // Nor can the name be taken yet, as while somebody still holds the deleted file. The next start removes the drafts
+    // of processes that have gone, so the only copy is written once more under a name that it leaves alone. Only when
+    // that fails too does the draft stay.
+    if (!write_new_file(sibling_temp_path(path.parent_path(), path, "kept"), content))
         discard.dismiss();
     return written;
 }

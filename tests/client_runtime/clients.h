@@ -7,7 +7,7 @@
 namespace helmwise::test {
 
 struct Clients : Connections {
-    const Commands runtime{[this](CommandTable& table) { register_client_runtime_commands(table, state); }};
+    const Commands runtime{[this](CommandTable& table) { register_client_runtime_commands(table); }};
     StandIn powershell{tools / "powershell.exe"};
     StandIn explorer{tools / "explorer.exe"};
     StandIn cmd{tools / "cmd.exe"};

@@ -1,5 +1,7 @@
 #include "client_runtime/clients.h"
 #include "client_runtime/launch.h"
+#include "codex_accounts/account_store.h"
+#include "codex_accounts/sign_ins.h"
 #include "codex_localization/localized_codex.h"
 #include "process/client_processes.h"
 
@@ -76,6 +78,35 @@ TEST_F(Clients, ACodexThatIsNotConnectedLosesTheVariable) {
     EXPECT_EQ(key_variable(), std::nullopt);
 }
 
+// Codex passes its environment on to the commands that it runs, so the key goes only where it is used.
+TEST_F(Clients, OnlyACodexWhoseTopLevelSelectsOurProviderGetsTheKey) {
+    put_managed_codex();
+    must(store_codex_account(login_of("a")));
+    const auto codex = StandIn::named("Codex.exe").always({hangs()});
+    const std::pair<std::string_view, std::function<void()>> elsewhere[] = {
+        {"disconnected", [&] { must(commands.call("clear_client_config", client("codex"))); }},
+        {"signed in to ChatGPT",
+         [&] { must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}})); }},
+        {"our provider only in a profile",
+         [&] { put_file(codex_config, "[profiles.gw]\nmodel_provider = 'zarv_route'\nmodel = 'large'\n"); }},
+        {"without config.toml", [&] { must(platform::remove_file(codex_config)); }},
+    };
+    std::size_t starts = 0;
+    for (const auto& [name, leave] : elsewhere) {
+        must(connect("codex"));
+        leave();
+        set_variable("ZARV_API_KEY", "sk-secret");
+        must(call("launch_client", "codex"));
+        EXPECT_THAT(codex.wait_for_starts(++starts).back().variables, Not(Contains(HasSubstr("sk-secret")))) << name;
+        EXPECT_EQ(key_variable(), std::nullopt) << name;
+        must(call("stop_client", "codex"));
+    }
+
+    const auto workbuddy = StandIn(workbuddy_program).always({hangs()});
+    must(call("launch_client", "workbuddy"));
+    EXPECT_THAT(workbuddy.wait_for_starts().at(0).variables, Not(Contains(HasSubstr("sk-secret"))));
+}
+
 TEST_F(Clients, ALocalizedCodexComesBeforeTheInstalledOne) {
     const auto managed = put_managed_codex();
     put_localized_package();
@@ -107,7 +138,7 @@ TEST_F(Clients, AFailedLaunchIsExplainedAndLogged) {
     EXPECT_THAT(client_log(), HasSubstr("launch(WorkBuddy) 失败：启动 WorkBuddy 失败："));
 
     StandIn(local_app_data / "ZARVPortable" / "Claude" / "claude.exe").always({exits(3)});
-    EXPECT_THAT(error_of(restart_client(state, ClientKind::claude, 30s)),
+    EXPECT_THAT(error_of(restart_client(ClientKind::claude, 30s)),
                 StartsWith("启动 Claude Desktop 后立即退出（退出码：3）"));
 }
 

@@ -77,6 +77,9 @@ TEST_F(TokenRefresh, ABadAnswerLeavesTheStoreAsItWas) {
         {{200, R"({"access_token":" "})"}, "刷新服务没有返回新的访问令牌，请重新登录这个账号。"},
         {{200, fmt::format(R"({{"access_token":"x","id_token":"{}"}})", id_token_of("b"))},
          "刷新回来的凭据属于另一个账号，已放弃这次刷新。"},
+        {{.status = 307, .headers = {{"Location", "https://elsewhere.example/oauth/token"}}},
+         "连接登录服务失败，请检查网络或代理设置后重试：https://auth.openai.com/oauth/token: "
+         "服务器要求把请求内容转到另一个地址 https://elsewhere.example，其中可能含有密码或令牌，已停止发送"},
     };
     const auto before = content_of(store_file);
     for (const auto& [reply, message] : cases) {

@@ -3,6 +3,7 @@
 #include "codex_localization/tool_fixture.h"
 #include "codex_localization/tool_lines.h"
 #include "localization_diagnostic/diagnostic.h"
+#include "platform/environment.h"
 
 namespace helmwise::test {
 namespace {
@@ -115,11 +116,32 @@ TEST_F(ToolRuns, AJournalThatCannotBeCompletedUndoesTheRun) {
     EXPECT_FALSE(platform::path_exists(journal_file()));
 }
 
+/// It gets the key that the user's environment holds now, and not one that ours holds from before; and only while
+/// config.toml selects our provider.
 TEST_F(ToolRuns, ACodexThatTheToolStartsDoesNotHoldUpTheRun) {
-    StandIn::named("Codex.exe").always({step::hangs()});
+    const auto codex = StandIn::named("Codex.exe").always({step::hangs()});
     tool.always({step::starts(source / "Codex.exe"), step::prints("好")});
+    const auto config = home / ".codex" / "config.toml";
+    put_file(config, "model_provider = \"zarv_route\"\n");
+    set_variable("ZARV_API_KEY", "sk-removed");
     must(run_localization_tool(job(ToolMode::uninstall)));
     EXPECT_THAT(progress, ElementsAre("restoring null 好"));
+    EXPECT_THAT(codex.wait_for_starts().at(0).variables, Not(testing::Contains(HasSubstr("sk-removed"))));
+
+    must(must(platform::UserEnvironment::open()).set("ZARV_API_KEY", "sk-secret"));
+    const std::pair<std::string_view, bool> configs[] = {
+        {"model_provider = \"zarv_route\"\n", true},
+        {"model_provider = \"openai\"\n", false},
+        {"[profiles.gw]\nmodel_provider = \"zarv_route\"\n", false},
+        {"", false},
+    };
+    std::size_t starts = 1;
+    for (const auto& [text, gets_key] : configs) {
+        put_file(config, text);
+        must(run_localization_tool(job(ToolMode::uninstall)));
+        const auto variables = codex.wait_for_starts(++starts).back().variables;
+        EXPECT_EQ(std::ranges::count(variables, "ZARV_API_KEY=sk-secret") > 0, gets_key) << text;
+    }
 }
 
 TEST_F(ToolRuns, AProtectedCodexIsElevatedAtOnceUnlessTheUserIsAnAdministrator) {

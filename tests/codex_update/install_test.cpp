@@ -8,6 +8,7 @@
 #include "kit/calls.h"
 #include "kit/outbox.h"
 #include "kit/server.h"
+#include "platform/environment.h"
 #include "process/client_processes.h"
 
 namespace helmwise::test {
@@ -115,8 +116,15 @@ TEST_F(CodexInstaller, FallsBackToAManagedCopyWhenWindowsRefuses) {
     probe_finds();
     powershell.when(registration, {step::prints("80073CFF|policy")});
     codex.always({step::opens_window("Chrome_WidgetWin_1"), step::hangs()});
+    // The Codex of the check stays, with what the user's environment holds now.
+    put_file(home / ".codex" / "config.toml", "model_provider = \"zarv_route\"\n");
+    set_variable("ZARV_API_KEY", "sk-removed");
+    must(must(platform::UserEnvironment::open()).set("ZARV_API_KEY", "sk-secret"));
 
     must(install());
+    EXPECT_THAT(
+        codex.wait_for_starts().at(0).variables,
+        testing::AllOf(testing::Contains("ZARV_API_KEY=sk-secret"), Not(testing::Contains(HasSubstr("sk-removed")))));
     EXPECT_EQ(installed_codex_version(), latest_version);
     EXPECT_EQ(must(read_managed_metadata(managed)).no_sandbox, false);
     EXPECT_THAT(story(), testing::Contains(EndsWith("设为 1，0x80073cff），已自动改用兼容安装…")));

@@ -194,6 +194,19 @@ TEST_F(CustomerAccount, ADamagedSessionIsRestoredButNeverAfterALogout) {
     EXPECT_FALSE(platform::path_exists(file));
 }
 
+/// Without a body, a request has only its token to lose, which stays behind anyway.
+TEST_F(CustomerAccount, NoBodyFollowsARedirectToAnotherHost) {
+    for (const auto& each : exchanges) {
+        if (each.body.empty())
+            continue;
+        server.expect(post(each.action), {.status = 307, .headers = {{"Location", "https://elsewhere.example/x"}}});
+        EXPECT_THAT(call(each.command, each.arguments),
+                    AllOf(StartsWith("连接账户服务失败："),
+                          EndsWith("另一个地址 https://elsewhere.example，其中可能含有密码或令牌，已停止发送")))
+            << each.command;
+    }
+}
+
 TEST_F(CustomerAccount, AFileThatCannotBeUsedIsReported) {
     must(platform::remove_file(file));
     put_file(file / "in the way", "");

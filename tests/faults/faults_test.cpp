@@ -1,3 +1,4 @@
+#include "app/abandoned_drafts.h"
 #include "base/text.h"
 #include "faults/injection.h"
 #include "faults/scenarios.h"
@@ -95,6 +96,11 @@ struct Faults : Profile, testing::WithParamInterface<Scenario> {
                 return nth - 1;
             if (fault == Fault::full_disk) {
                 EXPECT_THAT(names_marked(home, {"-stage-", ".partial-", "-tmp-"}), IsEmpty());
+            }
+            // What a death leaves may hold a key, and the next start takes it away.
+            if (fault == Fault::death) {
+                remove_abandoned_drafts();
+                EXPECT_THAT(names_marked(home, {"-tmp-", ".helmwise-"}), IsEmpty());
             }
             expect_each_old_or_new();
             if (answer)

@@ -13,7 +13,8 @@ bool can_befall(Fault fault, Operation operation) {
     case Fault::death: return operation != Operation::look;
     case Fault::full_disk: return operation == Operation::needs_room;
     case Fault::target_deleted:
-    case Fault::target_displaced: return operation == Operation::replace;
+    case Fault::target_displaced:
+    case Fault::target_pending: return operation == Operation::replace;
     case Fault::scanner: return operation == Operation::move_folder;
     case Fault::meddling: return true;
     }
@@ -33,6 +34,10 @@ Injection::Injection(int nth, std::function<void()> meddle)
 
 Injection::~Injection() {
     waiting = nullptr;
+}
+
+bool Injection::waits(Fault fault) {
+    return waiting && waiting->fault_ == fault;
 }
 
 std::optional<Fault> Injection::fault_for(Operation operation) {

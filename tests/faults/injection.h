@@ -18,6 +18,10 @@ enum class Fault {
     target_deleted,
     /// The Nth ReplaceFileW fails with its target under another name and the replacement held open by somebody.
     target_displaced,
+    /// The Nth replace fails with its target deleted while somebody still holds it open, so that nothing can take its
+    /// name for as long as the fault waits. A rename onto a file, which is the replace of Linux, is made to fail so
+    /// too.
+    target_pending,
     /// Each rename of a folder is refused N times before it goes through, as while a virus scanner reads in it.
     scanner,
     /// Another program has its way just before the Nth operation, which then goes through.
@@ -40,6 +44,9 @@ public:
 
     /// False when there were fewer operations.
     bool has_struck() const { return seen_ >= nth_; }
+
+    /// Whether a fault of that kind waits on this thread.
+    static bool waits(Fault fault);
 
     /// Counts an operation that this thread is about to perform, and says what befalls it.
     static std::optional<Fault> fault_for(Operation operation);

@@ -20,6 +20,12 @@ using enum Operation;
 
 /// A replacement that cannot be moved, as when a virus scanner has it open.
 std::wstring held_file;
+/// A file deleted while somebody has it open, whose name nobody can take until they close it.
+std::wstring pending_name;
+
+bool is_pending(const wchar_t* path) {
+    return Injection::waits(Fault::target_pending) && path == pending_name;
+}
 
 BOOL refuse(DWORD error) {
     SetLastError(error);
@@ -55,6 +61,10 @@ FALLIBLE(RemoveDirectoryW, change, FALSE)
 FALLIBLE(SetFilePointerEx, look, FALSE)
 
 WRAP(CreateFileW, [](const wchar_t* path, DWORD access, auto... rest) {
+    if (is_pending(path)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+    }
     const auto operation = access & (GENERIC_WRITE | FILE_APPEND_DATA) ? change : look;
     return fails(operation) ? INVALID_HANDLE_VALUE : REAL(CreateFileW)(path, access, rest...);
 })
@@ -71,6 +81,8 @@ WRAP(WriteFile, [](HANDLE file, const void* bytes, DWORD size, DWORD* written, O
 WRAP(MoveFileExW, [](const wchar_t* from, const wchar_t* to, DWORD how) {
     if (from == held_file)
         return refuse(ERROR_SHARING_VIOLATION);
+    if (is_pending(to))
+        return refuse(ERROR_ACCESS_DENIED);
     const DWORD attributes = REAL(GetFileAttributesW)(from);
     const bool is_folder = attributes != INVALID_FILE_ATTRIBUTES && attributes & FILE_ATTRIBUTE_DIRECTORY;
     return fails(is_folder ? move_folder : change) ? FALSE : REAL(MoveFileExW)(from, to, how);
@@ -80,6 +92,11 @@ WRAP(ReplaceFileW, [](const wchar_t* target, const wchar_t* replacement, auto...
     const auto fault = Injection::fault_for(replace);
     if (fault == Fault::target_deleted) {
         DeleteFileW(target);
+        return refuse(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
+    }
+    if (fault == Fault::target_pending) {
+        DeleteFileW(target);
+        pending_name = target;
         return refuse(ERROR_UNABLE_TO_MOVE_REPLACEMENT);
     }
     if (fault == Fault::target_displaced) {

@@ -87,6 +87,42 @@ TEST_F(Http, APostRedirectedBySeeOtherOrEarlierIsFetchedWithoutItsBody) {
     }
 }
 
+TEST_F(Http, ASecretBodyNeverFollowsARedirectToAnotherOrigin) {
+    struct Case {
+        int status;
+        std::string location;
+        bool is_secret;
+        /// What reaches the second address; nothing when the request fails.
+        std::optional<std::string> forwarded;
+    };
+    const Case cases[]{
+        {307, "https://b.example/2", true, std::nullopt},
+        {308, "https://a.example:8443/2", true, std::nullopt},
+        {307, "/2", true, "POST a.example/2 password"},
+        {303, "https://b.example/2", true, "GET b.example/2 "},
+        {307, "https://b.example/2", false, "POST b.example/2 password"},
+    };
+    for (const auto& [status, location, is_secret, forwarded] : cases) {
+        SCOPED_TRACE(fmt::format("{} {} {}", status, location, is_secret));
+        server.expect("POST a.example/1", redirect_to(location, status));
+        if (forwarded)
+            server.expect(forwarded->substr(0, forwarded->rfind(' ')), {});
+        auto sent =
+            send({.method = "POST", .url = "https://a.example/1", .body = "password", .body_is_secret = is_secret});
+        const auto last = server.requests().back();
+        if (forwarded) {
+            must(std::move(sent));
+            EXPECT_EQ(fmt::format("{} {}{} {}", last.method, last.header("host").value_or(""), last.target, last.body),
+                      *forwarded);
+        } else {
+            EXPECT_EQ(error_of(sent), fmt::format("https://a.example/1: 服务器要求把请求内容转到另一个地址 {}，"
+                                                  "其中可能含有密码或令牌，已停止发送",
+                                                  Url::parse(location)->origin()));
+            EXPECT_EQ(last.target, "/1");
+        }
+    }
+}
+
 TEST_F(Http, RedirectsHaveTheirLimits) {
     server.expect("GET /", redirect_to("/elsewhere"));
     EXPECT_EQ(must(send({.url = "https://a.example"}, {.redirects = Redirects::none})).status(), 307);

@@ -1,5 +1,8 @@
 #include "base/text.h"
+#include "base/time.h"
 #include "kit/profile.h"
+#include "platform/process.h"
+#include "storage/atomic_file.h"
 #include "storage/client_log.h"
 #include "storage/json_store.h"
 #include "storage/user_folders.h"
@@ -113,6 +116,43 @@ TEST_F(Storage, AFileThatAnotherProgramHoldsStaysWhole) {
     EXPECT_THAT(names_in(own_data), testing::Each(Not(HasSubstr(".zarv-tmp-"))));
 }
 #endif
+
+TEST_F(Storage, OnlyDraftsThatNoWriteHoldsAreRemoved) {
+    const auto mine = platform::current_process_id();
+    const auto others = platform::running_processes();
+    const auto other = std::ranges::find_if(others, [&](const auto& each) { return each.id != mine; });
+    ASSERT_NE(other, others.end());
+    const ProcessId dead = 999'999'999; // Neither below the limit of Linux nor a multiple of four, as on Windows.
+
+    const std::pair<std::string, bool> files[] = {
+        {fmt::format("models.json.zarv-tmp-1-{}", dead), false},
+        {fmt::format("config.toml.zarv-backup-1-{0}.zarv-tmp-2-{0}", dead), false},
+        {fmt::format("models.json.zarv-tmp-1-{}", mine), true},
+        {fmt::format("models.json.zarv-tmp-2-{}", other->id), true},
+        {fmt::format("models.json.zarv-broken-1-{}", dead), true},
+        {fmt::format("models.json.zarv-kept-1-{}", dead), true},
+        // Of earlier builds, which named the process in no draft.
+        {".helmwise-1", false},
+        {fmt::format(".helmwise-{}", unix_nanoseconds() - 60'000'000'000), true},
+        {".helmwise-1a", true},
+        {fmt::format("models.json.zarv-tmp-{}", dead), true},
+        {fmt::format("models.json.zarv-tmp-a-{}", dead), true},
+        {"models.json", true},
+    };
+    const std::vector<Path> folders{home / "a", home / "b"};
+    for (const auto& folder : folders)
+        for (const auto& [name, _] : files)
+            put_file(folder / name, "sk-secret");
+    put_file(home / "c" / fmt::format("models.json.zarv-tmp-1-{}", dead), "not looked at");
+    must(platform::create_folders(home / "a" / fmt::format("mine.zarv-tmp-1-{}", dead)));
+
+    remove_abandoned_drafts(folders);
+    for (const auto& folder : folders)
+        for (const auto& [name, stays] : files)
+            EXPECT_EQ(platform::is_file(folder / name), stays) << folder << " " << name;
+    EXPECT_TRUE(platform::path_exists(home / "c" / fmt::format("models.json.zarv-tmp-1-{}", dead)));
+    EXPECT_TRUE(platform::is_folder(home / "a" / fmt::format("mine.zarv-tmp-1-{}", dead)));
+}
 
 TEST_F(Storage, ADamagedStoreIsRestoredOrMovedAside) {
     const std::string good = "\xEF\xBB\xBF{\"text\":\"good\"}";

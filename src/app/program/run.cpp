@@ -1,5 +1,6 @@
 #include "app/program/run.h"
 
+#include "app/abandoned_drafts.h"
 #include "app/commands.h"
 #include "base/fatal.h"
 #include "ipc/tasks.h"
@@ -117,6 +118,7 @@ bool is_first_window(std::optional<platform::InstanceGuard>& guard, std::string_
 void setup_app() {
     start_telemetry_session();
     spawn_task([] { flush_outbox(); });
+    spawn_task([] { remove_abandoned_drafts(); });
 }
 
 Result<> start_again() {

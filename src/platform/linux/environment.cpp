@@ -5,6 +5,7 @@
 #include "base/time.h"
 #include "platform/files.h"
 #include "platform/linux/posix.h"
+#include "platform/process.h"
 
 #include <cstdlib>
 
@@ -52,11 +53,15 @@ struct UserEnvironment::Store {
     Path file_for(std::string_view name) const { return folder / fmt::format("90-helmwise-{}.conf", name); }
 };
 
+std::optional<Path> user_environment_folder() {
+    return environment_path("HOME").transform([](const Path& home) { return home / ".config" / "environment.d"; });
+}
+
 IoResult<UserEnvironment> UserEnvironment::open() {
-    const auto home = environment_path("HOME");
-    if (!home)
+    auto folder = user_environment_folder();
+    if (!folder)
         return os_failure(ENOENT);
-    return UserEnvironment(std::make_shared<Store>(Store{*home / ".config" / "environment.d"}));
+    return UserEnvironment(std::make_shared<Store>(Store{std::move(*folder)}));
 }
 
 IoResult<std::optional<std::string>> UserEnvironment::get(std::string_view name) const {
@@ -73,7 +78,9 @@ IoResult<std::optional<std::string>> UserEnvironment::get(std::string_view name)
 
 IoResult<> UserEnvironment::set(std::string_view name, std::string_view value) {
     TRY(create_folders(store_->folder));
-    const auto draft = store_->folder / fmt::format(".helmwise-{}", unix_nanoseconds());
+    // Not a ".conf" file, so that nobody reads it before it is complete.
+    const auto draft = Path(store_->file_for(name)) +=
+        fmt::format(".zarv-tmp-{}-{}", unix_nanoseconds(), current_process_id());
     auto file = TRY(File::open(draft, File::Mode::create_new));
     const Cleanup discard([&] { std::ignore = remove_file(draft); });
     TRY(file.write(fmt::format("{}=\"{}\"\n", name, escape(value))));

@@ -50,6 +50,10 @@ struct UserEnvironment::Store {
     Owned<HKEY__, RegCloseKey> key;
 };
 
+std::optional<Path> user_environment_folder() {
+    return std::nullopt;
+}
+
 IoResult<UserEnvironment> UserEnvironment::open() {
     HKEY key = nullptr;
     TRY(check_registry(RegCreateKeyExW(HKEY_CURRENT_USER, L"Environment", 0, nullptr, 0,

@@ -104,6 +104,16 @@ TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began, run_ended));
 }
 
+TEST_F(Window, AStartRemovesWhatAWriteCutShortHasLeft) {
+    const auto draft = home / ".workbuddy" / "models.json.zarv-tmp-1-999999999";
+    put_file(draft, "sk-secret");
+    open({.status = 204});
+    EXPECT_TRUE(wait_until([&] { return !platform::path_exists(draft); }, patience, 50ms));
+    ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
+    xdotool("mousemove 1047 158 click 1");
+    EXPECT_EQ(exit_code(), 0);
+}
+
 /// As a restart's successor does while the program before it ends. One that waits in vain opens no second window.
 TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
     const auto name = settings::application_identifier();

@@ -1,0 +1,70 @@
+#include "base/text.h"
+#include "faults/injection.h"
+#include "kit/profile.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "storage/atomic_file.h"
+
+namespace helmwise::test {
+namespace {
+
+struct Drafts : Profile {
+    const ProcessId mine = platform::current_process_id();
+    const ProcessId dead = 999'999'999;
+    const Path folder = home / ".codex";
+
+    /// As the next start finds the names of this process once it has gone.
+    void end_this_process() const {
+        const auto ours = fmt::format("-{}", mine);
+        for (const auto& name : names_in(folder))
+            if (name.ends_with(ours))
+                must(platform::rename_path(
+                    folder / to_path(name),
+                    folder / to_path(fmt::format("{}-{}", name.substr(0, name.size() - ours.size()), dead))));
+    }
+
+    std::vector<std::string> contents() const {
+        std::vector<std::string> found;
+        for (const auto& name : names_in(folder))
+            found.push_back(content_of(folder / to_path(name)));
+        return found;
+    }
+};
+
+TEST_F(Drafts, TheOnlyCopyOfAWriteThatLostItsFileOutlivesTheNextStart) {
+    put_file(folder / ".env", "ZARV_API_KEY=sk-old");
+    {
+        const Injection injection(Fault::target_pending, 1);
+        EXPECT_NE(error_of(write_file_atomic(folder / ".env", "ZARV_API_KEY=sk-new")), "(no error)");
+        ASSERT_TRUE(injection.has_struck());
+    }
+    end_this_process();
+    remove_abandoned_drafts(std::vector{folder});
+    EXPECT_THAT(contents(), ElementsAre("ZARV_API_KEY=sk-new"));
+}
+
+/// On Linux one failure, in reading /proc, leaves the list empty. Windows lists them without a call that is struck.
+TEST_F(Drafts, StayWhenTheListOfProcessesLacksThisOne) {
+    const auto live = folder / fmt::format("models.json.zarv-tmp-1-{}", mine);
+    const auto abandoned = folder / fmt::format("models.json.zarv-tmp-1-{}", dead);
+    for (int nth = 1;; ++nth) {
+        SCOPED_TRACE(fmt::format("at operation {}", nth));
+        must(platform::remove_tree(folder));
+        put_file(live, "sk-secret");
+        put_file(abandoned, "sk-secret");
+        bool struck = false;
+        {
+            const Injection injection(Fault::failure, nth);
+            remove_abandoned_drafts(std::vector{folder});
+            struck = injection.has_struck();
+        }
+        EXPECT_TRUE(platform::is_file(live));
+        if (!struck) {
+            EXPECT_FALSE(platform::path_exists(abandoned));
+            break;
+        }
+    }
+}
+
+} // namespace
+} // namespace helmwise::test
