@@ -97,16 +97,36 @@ Result<ClientUninstallResult> remove_codex() {
     return result;
 }
 
-Result<> remove_claude_code_package(std::vector<std::string>& removed) {
-    const std::string package = "@anthropic-ai/claude-code";
+constexpr std::string_view claude_code_package = "@anthropic-ai/claude-code";
+constexpr std::string_view no_claude_code = "没有找到可卸载的 Claude Code。";
+
+std::optional<Path> claude_code_npm_folder() {
     const auto app_data = platform::environment_path("APPDATA");
-    if (!app_data || !platform::path_exists(*app_data / "npm" / "node_modules" / package))
+    if (!app_data || !platform::path_exists(*app_data / "npm" / "node_modules" / claude_code_package))
+        return std::nullopt;
+    return *app_data / "npm";
+}
+
+std::vector<Path> claude_code_executables() {
+    auto candidates = client_executable_candidates(ClientKind::claude_code, local_app_data_dir().value_or(""));
+    std::erase_if(candidates, [](const Path& path) { return !platform::is_file(path); });
+    return candidates;
+}
+
+bool has_claude_code_to_remove() {
+    return claude_code_npm_folder() || !claude_code_executables().empty();
+}
+
+Result<> remove_claude_code_package(std::vector<std::string>& removed) {
+    const std::string package(claude_code_package);
+    const auto npm_folder = claude_code_npm_folder();
+    if (!npm_folder)
         return {};
 
     // cmd.exe looks in the working folder first, and ours could hold anybody's "npm".
     const ProcessCommand npm{.program = "cmd.exe",
                              .arguments = {"/c", "npm", "uninstall", "-g", package},
-                             .working_folder = *app_data / "npm"};
+                             .working_folder = *npm_folder};
     const auto run = TRY(explain(run_process_with_timeout(npm, no_time_limit), "调用 npm 卸载失败：{}"));
     if (run.exit_code != 0)
         return fail("npm 卸载失败：{}", trim(platform::decode_console_text(run.standard_error)));
@@ -117,30 +137,31 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
 Result<ClientUninstallResult> remove_claude_code() {
     ClientUninstallResult result{ClientKind::claude_code, {}, {"登录态与项目配置（~/.claude）保留"}};
     TRY(remove_claude_code_package(result.removed));
-    for (const auto& executable :
-         client_executable_candidates(ClientKind::claude_code, local_app_data_dir().value_or(""))) {
-        if (platform::is_file(executable)) {
-            TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
-            result.removed.push_back(to_text(executable));
-        }
+    for (const auto& executable : claude_code_executables()) {
+        TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
+        result.removed.push_back(to_text(executable));
     }
     if (result.removed.empty())
-        return fail("没有找到可卸载的 Claude Code。");
+        return fail("{}", no_claude_code);
     return result;
 }
 
 } // namespace
 
 Result<ClientUninstallResult> remove_client_installation(ClientKind kind) {
-    TRY(kill_processes_by_name(client_process_names(kind)));
+    // A refusal comes before any client is stopped: what is unsaved in one would be lost for nothing.
     switch (kind) {
-    case ClientKind::codex: return remove_codex();
+    case ClientKind::codex: break;
     case ClientKind::workbuddy:
         return fail("WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。");
     case ClientKind::claude: return fail("Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载");
-    case ClientKind::claude_code: return remove_claude_code();
+    case ClientKind::claude_code:
+        if (!has_claude_code_to_remove())
+            return fail("{}", no_claude_code);
+        break;
     }
-    std::unreachable();
+    TRY(kill_processes_by_name(client_process_names(kind)));
+    return kind == ClientKind::codex ? remove_codex() : remove_claude_code();
 }
 
 } // namespace helmwise

@@ -139,10 +139,22 @@ TEST_F(Clients, UninstallingCodexWaitsForAnInstallToEnd) {
     EXPECT_FALSE(platform::is_folder(managed));
 }
 
-TEST_F(Clients, ClaudeCodeIsUninstalledAndTheOthersAreNot) {
-    EXPECT_THAT(error_of(call("uninstall_client", "workbuddy")), HasSubstr("已安装的应用"));
-    EXPECT_EQ(error_of(call("uninstall_client", "claude-code")), "没有找到可卸载的 Claude Code。");
+TEST_F(Clients, AnUninstallThatIsRefusedStopsNoClient) {
+    StandIn(workbuddy_program).always({hangs()}).launch();
+    StandIn(root / "claude.exe").always({hangs()}).launch();
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"workbuddy", "WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。"},
+        {"claude", "Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载"},
+        {"claude-code", "没有找到可卸载的 Claude Code。"},
+    };
+    for (const auto& [client_id, refusal] : cases)
+        EXPECT_EQ(error_of(call("uninstall_client", client_id)), refusal);
+    EXPECT_THAT(taskkill.starts(), IsEmpty());
+    EXPECT_EQ(must(call("is_client_running", "workbuddy")), true);
+    EXPECT_EQ(must(call("is_client_running", "claude")), true);
+}
 
+TEST_F(Clients, ClaudeCodeIsUninstalledThroughNpmAndItsLaunchers) {
     StandIn native(home / ".local" / "bin" / "claude.exe");
     native.always({hangs()}).launch();
     put_file(app_data / "npm/node_modules/@anthropic-ai/claude-code/package.json", "{}");
