@@ -5,6 +5,8 @@
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
 #include "codex_install/managed_folder.h"
+#include "codex_localization/removal.h"
+#include "codex_localization/shortcut.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "process/client_processes.h"
@@ -74,14 +76,18 @@ Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
     return {};
 }
 
-Result<> remove_localized_codex(const Path& root, std::vector<std::string>& removed) {
-    if (!platform::is_folder(root))
-        return {};
-    TRY(explain(platform::remove_tree(root), "删除汉化副本 {} 失败：{}", root));
-    removed.push_back(fmt::format("汉化副本 {}", root));
-    if (const auto codex_home = codex_home_dir())
-        for (const auto* marker : {"zh-cn-registered.json", "zh-cn-patched-active.txt", "zh-cn-inplace.json"})
-            std::ignore = platform::remove_file(*codex_home / marker);
+/// Every form of the localization goes, and what the tool has noted of it: a Codex installed anew must not be taken for
+/// the one that was localized.
+Result<> remove_localized_codex(const Path& package_root, ClientUninstallResult& result) {
+    if (platform::is_folder(package_root)) {
+        TRY(explain(platform::remove_tree(package_root), "删除汉化副本 {} 失败：{}", package_root));
+        result.removed.push_back(fmt::format("汉化副本 {}", package_root));
+    }
+    for (const auto& copy : TRY(remove_localized_copies()))
+        result.removed.push_back(fmt::format("汉化副本 {}", copy));
+    forget_localization_markers();
+    if (const auto shortcuts = sync_localized_codex_shortcut(false); !shortcuts)
+        result.notes.push_back(shortcuts.error());
     return {};
 }
 
@@ -89,7 +95,7 @@ Result<ClientUninstallResult> remove_codex() {
     auto result = TRY(remove_codex_packages());
     const auto local_app_data = TRY(local_app_data_dir());
     TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result));
-    TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result.removed));
+    TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result));
     if (result.removed.empty())
         return fail("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。{}", join(result.notes, "；"));
     result.notes.emplace_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"

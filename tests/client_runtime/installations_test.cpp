@@ -1,6 +1,9 @@
 #include "claude_update/executable.h"
 #include "client_discovery/executables.h"
 #include "client_runtime/clients.h"
+#include "codex_localization/activity.h"
+#include "codex_localization/localized_codex.h"
+#include "codex_localization/status.h"
 #include "storage/folder_swap.h"
 
 namespace helmwise::test {
@@ -110,6 +113,45 @@ TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
                 ElementsAre("Other 卸载失败：系统拒绝卸载", "账号与配置（~/.codex）保留，重新安装后可直接用"));
     EXPECT_THAT(names_in(managed.parent_path()), IsEmpty());
     EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+}
+
+TEST_F(Clients, UninstallingCodexTakesItsLocalizationAndACodexInstalledAnewIsInEnglish) {
+    const auto managed = local_app_data / "Programs" / "Codex";
+    const std::pair<std::function<void()>, std::vector<Path>> localizations[] = {
+        {[&] { put_localized_copy(managed); }, {in_codex_home("zh-cn-patched")}},
+        {[&] { put_file(journal_file(), committed_journal(managed).compact()); }, {in_codex_home("zh-cn-patched")}},
+        {[&] { put_in_place_marker(managed); }, {}},
+        {[&] { put_localized_package(); }, {local_app_data / "ZARV" / "ZaderArIR"}},
+    };
+    const auto shortcut_removals = [&] {
+        return std::ranges::count_if(powershell.starts(), [](const Start& start) {
+            return start.arguments.back().contains("Remove-Item -LiteralPath $link");
+        });
+    };
+    put_file(home / ".codex" / "auth.json", "{}");
+    for (long uninstalls = 0; const auto& [localize, copies] : localizations) {
+        put_managed_codex();
+        put_active_kind("portable");
+        localize();
+        ASSERT_TRUE(codex_localization_active());
+
+        const auto removed = must(call("uninstall_client", "codex"))["removed"];
+        for (const auto& copy : copies)
+            EXPECT_THAT(*removed.array(), testing::Contains(fmt::format("汉化副本 {}", copy)));
+        EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+        EXPECT_EQ(shortcut_removals(), ++uninstalls);
+
+        put_managed_codex();
+        put_active_kind("portable");
+        EXPECT_EQ(must(check_codex_localization()).detail,
+                  "可以一键安装 Codex 简体中文；首次使用需要下载约 34 MB 语言包。");
+        const auto launches = StandIn::named("Codex.exe").starts().size();
+        must(call("launch_client", "codex"));
+        EXPECT_EQ(StandIn::named("Codex.exe").wait_for_starts(launches + 1).size(), launches + 1);
+        EXPECT_THAT(explorer.starts(), IsEmpty());
+        EXPECT_THAT(StandIn::named("ChatGPT.exe").starts(), IsEmpty());
+        must(call("stop_client", "codex"));
+    }
 }
 
 TEST_F(Clients, UninstallingCodexTakesOurLeftoversButNoFolderOfTheUsers) {

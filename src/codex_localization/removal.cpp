@@ -1,0 +1,37 @@
+#include "codex_localization/removal.h"
+
+#include "codex_localization/markers.h"
+#include "codex_localization/paths.h"
+#include "codex_localization/journal.h"
+#include "platform/files.h"
+
+namespace helmwise {
+
+bool only_copies_localized() {
+    return localized_copy_note_exists() && !in_place_localization_current() &&
+           registered_localization_state() == LocalizedState::none;
+}
+
+Result<std::vector<Path>> remove_localized_copies() {
+    // In this order a failure leaves no copy that counts as current, and none half removed that the note still names.
+    const auto journal = localization_journal_path();
+    if (platform::path_exists(journal))
+        TRY(explain(platform::remove_file(journal), "删除汉化事务记录 {} 失败：{}", journal));
+    if (const auto note = localization_file("zh-cn-patched-active.txt"); note && platform::path_exists(*note))
+        TRY(explain(platform::remove_file(*note), "删除汉化副本记录 {} 失败：{}", *note));
+
+    std::vector<Path> removed;
+    if (const auto copies = localization_file("zh-cn-patched"); copies && platform::is_folder(*copies)) {
+        TRY(explain(platform::remove_tree(*copies), "删除汉化副本 {} 失败：{}", *copies));
+        removed.push_back(*copies);
+    }
+    return removed;
+}
+
+void forget_localization_markers() {
+    for (const auto* name : {"zh-cn-inplace.json", "zh-cn-registered.json"})
+        if (const auto marker = localization_file(name))
+            std::ignore = platform::remove_file(*marker);
+}
+
+} // namespace helmwise
