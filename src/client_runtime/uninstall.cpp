@@ -130,9 +130,8 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
         return {};
 
     // cmd.exe looks in the working folder first, and ours could hold anybody's "npm".
-    const ProcessCommand npm{.program = "cmd.exe",
-                             .arguments = {"/c", "npm", "uninstall", "-g", package},
-                             .working_folder = *npm_folder};
+    const ProcessCommand npm{
+        .program = "cmd.exe", .arguments = {"/c", "npm", "uninstall", "-g", package}, .working_folder = *npm_folder};
     const auto run = TRY(explain(run_process_with_timeout(npm, no_time_limit), "调用 npm 卸载失败：{}"));
     if (run.exit_code != 0)
         return fail("npm 卸载失败：{}", trim(platform::decode_console_text(run.standard_error)));

@@ -1,8 +1,8 @@
 #include "codex_localization/removal.h"
 
+#include "codex_localization/journal.h"
 #include "codex_localization/markers.h"
 #include "codex_localization/paths.h"
-#include "codex_localization/journal.h"
 #include "platform/files.h"
 
 namespace helmwise {

@@ -89,9 +89,11 @@ TEST_F(ClaudeCode, TheScriptInstallsItAndEveryStageIsReported) {
 
 TEST_F(ClaudeCode, ItIsInstalledOnlyWhenItsLauncherRunsAndSaysWhichVersionItIs) {
     const auto cannot_run = fmt::format(
-        "官方安装脚本已结束，但 {} 无法运行，读不到版本号。请重开一个终端确认 `claude --version` 是否可用。", executable);
+        "官方安装脚本已结束，但 {} 无法运行，读不到版本号。请重开一个终端确认 `claude --version` 是否可用。",
+        executable);
     const std::tuple<std::vector<Step>, std::vector<Step>, std::string> cases[] = {
-        {{step::prints("1.0.5")}, {step::prints("1.0.5")},
+        {{step::prints("1.0.5")},
+         {step::prints("1.0.5")},
          fmt::format("官方安装脚本已执行，Claude Code 仍是安装前的 v1.0.5（{}）", executable)},
         {{step::exits(1)}, {step::prints("2.0.14")}, fmt::format("Claude Code 安装完成：v2.0.14（{}）", executable)},
         {{step::prints("1.0.5")}, {step::prints("claude"), step::exits(0)}, cannot_run},
