@@ -54,6 +54,12 @@ Result<ClientUninstallResult> remove_codex_packages() {
     return result;
 }
 
+constexpr std::string_view no_codex = "没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。";
+
+std::string not_ours_note(const Path& root) {
+    return fmt::format("{} 不是本客户端安装的，已保留", root);
+}
+
 /// The folder is moved aside first: half a copy in its place could be neither started nor, without its marker,
 /// replaced.
 Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
@@ -63,7 +69,7 @@ Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
         TRY(explain(swap.swap_out(), "删除便携版目录 {} 失败（可能还有进程占用）：{}", root));
         result.removed.push_back(fmt::format("便携版目录 {}", root));
     } else if (platform::is_folder(root)) {
-        result.notes.push_back(fmt::format("{} 不是本客户端安装的，已保留", root));
+        result.notes.push_back(not_ours_note(root));
     }
     for (const auto& leftover : managed_leftovers(root)) {
         if (const auto removed = platform::remove_tree(leftover); !removed)
@@ -91,13 +97,25 @@ Result<> remove_localized_codex(const Path& package_root, ClientUninstallResult&
     return {};
 }
 
+/// Whether there is anything of ours to remove, before a Codex is stopped for it. Windows is asked for its packages
+/// only where nothing else is found.
+Result<> require_codex_to_remove() {
+    const auto local_app_data = TRY(local_app_data_dir());
+    const auto managed = local_app_data / "Programs" / "Codex";
+    if (is_ours_to_remove(managed) || !managed_leftovers(managed).empty() ||
+        platform::is_folder(local_app_data / "ZARV" / "ZaderArIR") || has_localized_copies() ||
+        query_appx_package_version("OpenAI.Codex*"))
+        return {};
+    return fail("{}{}", no_codex, platform::is_folder(managed) ? not_ours_note(managed) : "");
+}
+
 Result<ClientUninstallResult> remove_codex() {
     auto result = TRY(remove_codex_packages());
     const auto local_app_data = TRY(local_app_data_dir());
     TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result));
     TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result));
     if (result.removed.empty())
-        return fail("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。{}", join(result.notes, "；"));
+        return fail("{}{}", no_codex, join(result.notes, "；"));
     result.notes.emplace_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"
                                                             : "账号与配置（~/.codex）保留，重新安装后可直接用");
     return result;
@@ -156,7 +174,7 @@ Result<ClientUninstallResult> remove_claude_code() {
 Result<ClientUninstallResult> remove_client_installation(ClientKind kind) {
     // A refusal comes before any client is stopped: what is unsaved in one would be lost for nothing.
     switch (kind) {
-    case ClientKind::codex: break;
+    case ClientKind::codex: TRY(require_codex_to_remove()); break;
     case ClientKind::workbuddy:
         return fail("WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。");
     case ClientKind::claude: return fail("Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载");

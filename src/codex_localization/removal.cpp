@@ -12,6 +12,11 @@ bool only_copies_localized() {
            registered_localization_state() == LocalizedState::none;
 }
 
+bool has_localized_copies() {
+    const auto copies = localization_file("zh-cn-patched");
+    return copies && platform::is_folder(*copies);
+}
+
 Result<std::vector<Path>> remove_localized_copies() {
     // In this order a failure leaves no copy that counts as current, and none half removed that the note still names.
     const auto journal = localization_journal_path();

@@ -12,6 +12,9 @@ namespace helmwise {
 /// Whether that is all that English needs: Codex was not patched where it lies, nor a localized package registered.
 bool only_copies_localized();
 
+/// Whether the tool's folder of copies is in ~/.codex.
+bool has_localized_copies();
+
 /// The journal, the note that names a copy, and the copies in the tool's folder in ~/.codex. Returns the folders that
 /// it removed. A failure stops it; what is left of a copy is then started no more.
 Result<std::vector<Path>> remove_localized_copies();

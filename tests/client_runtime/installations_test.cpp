@@ -93,6 +93,24 @@ TEST_F(Clients, ClaudeDesktopsVersionIsThatOfItsIdentity) {
 
 TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
     EXPECT_THAT(error_of(call("uninstall_client", "codex")), StartsWith("没有找到可卸载的 Codex 安装"));
+    // Each is found before anything is stopped.
+    const auto copies = in_codex_home("zh-cn-patched");
+    const auto package = local_app_data / "ZARV" / "ZaderArIR";
+    const std::pair<std::function<void()>, std::string> alone[] = {
+        {[&] { put_file(copies / "copy" / "app" / "ChatGPT.exe", ""); }, fmt::format("汉化副本 {}", copies)},
+        {[&] { put_file(package / "app" / "ChatGPT.exe", ""); }, fmt::format("汉化副本 {}", package)},
+        {[&] {
+             powershell.when("Get-AppxPackage -Name 'OpenAI.Codex*'", {prints("1.0")});
+             powershell.when("Remove-AppxPackage", {prints("removed|OpenAI.Codex|1.0\r\ndone")});
+         },
+         "商店包 OpenAI.Codex 1.0"},
+    };
+    for (const auto& [put, removed] : alone) {
+        put();
+        EXPECT_THAT(*must(call("uninstall_client", "codex"))["removed"].array(), ElementsAre(removed));
+    }
+    powershell.forget_rules();
+
     const auto managed = put_managed_codex();
     powershell.when("Remove-AppxPackage", {prints("failed|OpenAI.Codex|in|use\r\ndone")});
     EXPECT_EQ(error_of(call("uninstall_client", "codex")), "OpenAI.Codex 卸载失败：in|use");
@@ -182,18 +200,25 @@ TEST_F(Clients, UninstallingCodexWaitsForAnInstallToEnd) {
 }
 
 TEST_F(Clients, AnUninstallThatIsRefusedStopsNoClient) {
+    // The user's own Codex, which is not ours to remove.
+    const auto own_codex = local_app_data / "Programs" / "Codex";
+    put_file(own_codex / "notes.txt", "mine");
+    StandIn(own_codex / "Codex.exe").always({hangs()}).launch();
     StandIn(workbuddy_program).always({hangs()}).launch();
     StandIn(root / "claude.exe").always({hangs()}).launch();
     const std::pair<std::string_view, std::string> cases[] = {
         {"workbuddy", "WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。"},
         {"claude", "Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载"},
         {"claude-code", "没有找到可卸载的 Claude Code。"},
+        {"codex",
+         fmt::format("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。{} 不是本客户端安装的，已保留",
+                     own_codex)},
     };
     for (const auto& [client_id, refusal] : cases)
         EXPECT_EQ(error_of(call("uninstall_client", client_id)), refusal);
     EXPECT_THAT(taskkill.starts(), IsEmpty());
-    EXPECT_EQ(must(call("is_client_running", "workbuddy")), true);
-    EXPECT_EQ(must(call("is_client_running", "claude")), true);
+    for (const auto* client_id : {"workbuddy", "claude", "codex"})
+        EXPECT_EQ(must(call("is_client_running", client_id)), true) << client_id;
 }
 
 TEST_F(Clients, ClaudeCodeIsUninstalledThroughNpmAndItsLaunchers) {
