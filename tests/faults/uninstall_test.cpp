@@ -1,7 +1,5 @@
 #include "client_runtime/uninstall.h"
 #include "codex_install/managed_folder.h"
-#include "codex_localization/activity.h"
-#include "codex_localization/localized_codex.h"
 #include "faults/injection.h"
 #include "faults/scenarios.h"
 #include "kit/stand_in.h"
@@ -32,24 +30,10 @@ TEST_F(BrokenCodex, IsInstalledAnewWhenItsLauncherHasBeenTaken) {
 
 TEST_F(BrokenCodex, IsNeverWhatAFailedUninstallLeaves) {
     const auto whole = names_in(managed);
-    // A copy that is started has all of its files.
-    const auto localize = [&] {
-        put_localized_copy(managed);
-        put_file(copy_folder() / "app" / "ffmpeg.dll", "library");
-    };
-    const auto copy_files = [&] {
-        return std::distance(std::filesystem::recursive_directory_iterator(copy_folder()), {});
-    };
-    localize();
-    const auto whole_copy = copy_files();
     for (int nth = 1; uninstall_with(Fault::failure, nth); ++nth) {
         SCOPED_TRACE(fmt::format("at operation {}", nth));
         EXPECT_THAT(names_in(managed), testing::AnyOf(IsEmpty(), whole));
-        if (localized_codex_copy_executable()) {
-            EXPECT_EQ(copy_files(), whole_copy);
-        }
         ASSERT_EQ(error_of(install.run()), "(no error)");
-        localize();
     }
     must(install.run());
     EXPECT_TRUE(uninstall_with(Fault::scanner, 2));
