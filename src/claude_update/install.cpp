@@ -40,7 +40,7 @@ Result<std::string> completion_text(const Path& executable, const std::optional<
     const auto version = claude_code_version(executable);
     if (!version)
         return fail(
-            "官方安装脚本已结束，但 {} 无法运行，读不到版本号。请重开一个终端确认 `claude --version` 是否可用。",
+            "官方安装脚本已结束，但 Claude Code 无法运行，读不到版本号（{}）。请重开一个终端确认 `claude --version` 是否可用。",
             executable);
     if (version == previous_version)
         return fmt::format("官方安装脚本已执行，Claude Code 仍是安装前的 v{}（{}）", *version, executable);

@@ -89,7 +89,7 @@ TEST_F(ClaudeCode, TheScriptInstallsItAndEveryStageIsReported) {
 
 TEST_F(ClaudeCode, ItIsInstalledOnlyWhenItsLauncherRunsAndSaysWhichVersionItIs) {
     const auto cannot_run = fmt::format(
-        "官方安装脚本已结束，但 {} 无法运行，读不到版本号。请重开一个终端确认 `claude --version` 是否可用。",
+        "官方安装脚本已结束，但 Claude Code 无法运行，读不到版本号（{}）。请重开一个终端确认 `claude --version` 是否可用。",
         executable);
     const std::tuple<std::vector<Step>, std::vector<Step>, std::string> cases[] = {
         {{step::prints("1.0.5")},
