@@ -118,7 +118,9 @@ Result<LocalizationStatus> remove_copies(const LocalizationChannel& progress) {
     const ToolRun run{ToolMode::uninstall, progress, {}};
     progress.send({preparing, 0, "正在准备 Codex 汉化…"});
     run.report(70, "正在关闭 Codex 并恢复英文界面…");
-    TRY(in_step("stop_processes", kill_processes_by_name(client_process_names(ClientKind::codex))));
+    // Only a copy that runs holds its files.
+    if (localized_copy_running())
+        TRY(in_step("stop_processes", kill_processes_by_name(client_process_names(ClientKind::codex))));
     TRY(in_step("restore", remove_localized_copies()));
     sync_shortcut(run);
 

@@ -1,9 +1,12 @@
 #include "codex_localization/removal.h"
 
+#include "base/text.h"
 #include "codex_localization/journal.h"
 #include "codex_localization/markers.h"
 #include "codex_localization/paths.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "process/client_processes.h"
 
 namespace helmwise {
 
@@ -15,6 +18,16 @@ bool only_copies_localized() {
 bool has_localized_copies() {
     const auto copies = localization_file("zh-cn-patched");
     return copies && platform::is_folder(*copies);
+}
+
+bool localized_copy_running() {
+    const auto names = client_process_names(ClientKind::codex);
+    return std::ranges::any_of(platform::running_processes(), [&](const platform::RunningProcess& process) {
+        const auto is_codex = std::ranges::any_of(
+            names, [&](const std::string& name) { return equals_ignore_ascii_case(process.image_name, name); });
+        const auto image = is_codex ? platform::process_image_path(process.id) : std::nullopt;
+        return is_codex && (!image || path_in_localized_copy(*image));
+    });
 }
 
 Result<std::vector<Path>> remove_localized_copies() {

@@ -15,6 +15,9 @@ bool only_copies_localized();
 /// Whether the tool's folder of copies is in ~/.codex.
 bool has_localized_copies();
 
+/// Whether a Codex runs from a copy, or from a place that the system will not tell.
+bool localized_copy_running();
+
 /// The journal, the note that names a copy, and the copies in the tool's folder in ~/.codex. Returns the folders that
 /// it removed. A failure stops it; what is left of a copy is then started no more.
 Result<std::vector<Path>> remove_localized_copies();

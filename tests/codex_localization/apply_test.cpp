@@ -115,17 +115,21 @@ TEST_F(Localization, EnglishComesBackWithoutTheToolWhereOnlyACopyWasMade) {
     const StandIn curl = StandIn(tools / "curl.exe").always({step::exits(22)});
     const auto managed = put_managed_codex();
     put_active_kind("portable");
-    const std::pair<std::function<void()>, bool> localizations[] = {
-        {[] {}, true},
-        {[&] { put_in_place_marker(managed); }, false},
-        {[&] { put_localized_package(); }, false},
+    // Only a copy that runs is in the way: the official Codex beside it is left alone.
+    const std::tuple<std::function<void()>, bool, bool> localizations[] = {
+        {[] {}, true, true},
+        {[] {}, true, false},
+        {[&] { put_in_place_marker(managed); }, false, false},
+        {[&] { put_localized_package(); }, false, false},
     };
     StandIn(tools / "taskkill.exe").always({step::acts_as_taskkill()});
-    for (const auto& [also, without_tool] : localizations) {
+    for (const auto& [also, without_tool, copy_runs] : localizations) {
         auto copy = put_localized_copy(managed);
         also();
-        if (without_tool)
+        if (copy_runs)
             copy.always({step::hangs()}).launch();
+        else if (without_tool)
+            StandIn(managed / "Codex.exe").always({step::hangs()}).launch();
         const auto fetches = curl.starts().size();
         const auto shortcut_syncs = shortcut_scripts().size();
         const auto restored = apply("restore");
@@ -140,6 +144,7 @@ TEST_F(Localization, EnglishComesBackWithoutTheToolWhereOnlyACopyWasMade) {
             EXPECT_THAT(shortcut_scripts().back(), HasSubstr("Remove-Item"));
             EXPECT_FALSE(codex_localization_active());
             EXPECT_FALSE(is_any_process_running({"ChatGPT.exe"}));
+            EXPECT_EQ(is_any_process_running({"Codex.exe"}), !copy_runs);
             EXPECT_EQ(queued_outcomes().back(), "codex.localization.restore succeeded");
         } else {
             EXPECT_THAT(error_of(restored), StartsWith("下载汉化语言包失败"));
