@@ -6,7 +6,7 @@ export interface ClientKind {
   about: string;
   /** Absent where the user has to install it. */
   installer?: (onProgress: OnProgress) => Promise<unknown>;
-  /** Absent where only Windows can uninstall it. The command would stop such a client before refusing. */
+  /** Absent where only Windows can uninstall it. */
   uninstallWarning?: string;
   /** Programs with the same process name: they count as the client running, and are stopped with it. */
   namesakes?: string;

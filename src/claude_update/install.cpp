@@ -35,13 +35,16 @@ std::string claude_install_exit_message(const ProcessOutput& run) {
     return fmt::format("官方安装脚本以退出码 {} 结束：{}", run.exit_code, take_characters(summary, 400));
 }
 
-std::string completion_text(const Path& executable, const std::optional<std::string>& previous_version) {
-    if (const auto version = claude_code_version(executable))
-        return fmt::format("Claude Code 安装完成：v{}（{}）", *version, executable);
-    if (previous_version)
-        return fmt::format("Claude Code 安装脚本已执行（原版本 v{}），但暂时读不到版本号：{}", *previous_version,
-                           executable);
-    return fmt::format("Claude Code 安装脚本已执行，但暂时读不到版本号；可执行文件位于 {}", executable);
+/// A script that ends well has installed nothing unless the launcher runs and says its version.
+Result<std::string> completion_text(const Path& executable, const std::optional<std::string>& previous_version) {
+    const auto version = claude_code_version(executable);
+    if (!version)
+        return fail(
+            "官方安装脚本已结束，但 Claude Code 无法运行，读不到版本号（{}）。请重开一个终端确认 `claude --version` 是否可用。",
+            executable);
+    if (version == previous_version)
+        return fmt::format("官方安装脚本已执行，Claude Code 仍是安装前的 v{}（{}）", *version, executable);
+    return fmt::format("Claude Code 安装完成：v{}（{}）", *version, executable);
 }
 
 Result<> install_with_script(const ClientInstallChannel& progress, Duration limit) {
@@ -62,10 +65,10 @@ Result<> install_with_script(const ClientInstallChannel& progress, Duration limi
             "官方安装脚本已结束，但没有找到 claude 可执行文件。请重开一个终端确认 `claude --version` 是否可用。");
 
     progress.send({.stage = verifying, .detail = "正在校验版本…"});
-    progress.send({.stage = complete,
-                   .percent = 100,
-                   .detail = completion_text(*executable, previous_version),
-                   .install_path = executable});
+    auto completion = completion_text(*executable, previous_version);
+    if (!completion)
+        return emit_client_install_error(progress, std::move(completion).error());
+    progress.send({.stage = complete, .percent = 100, .detail = std::move(*completion), .install_path = executable});
     return {};
 }
 

@@ -5,7 +5,8 @@
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
 #include "codex_install/managed_folder.h"
-#include "codex_localization/paths.h"
+#include "codex_localization/removal.h"
+#include "codex_localization/shortcut.h"
 #include "platform/console.h"
 #include "platform/environment.h"
 #include "process/client_processes.h"
@@ -53,6 +54,12 @@ Result<ClientUninstallResult> remove_codex_packages() {
     return result;
 }
 
+constexpr std::string_view no_codex = "没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。";
+
+std::string not_ours_note(const Path& root) {
+    return fmt::format("{} 不是本客户端安装的，已保留", root);
+}
+
 /// The folder is moved aside first: half a copy in its place could be neither started nor, without its marker,
 /// replaced.
 Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
@@ -62,7 +69,7 @@ Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
         TRY(explain(swap.swap_out(), "删除便携版目录 {} 失败（可能还有进程占用）：{}", root));
         result.removed.push_back(fmt::format("便携版目录 {}", root));
     } else if (platform::is_folder(root)) {
-        result.notes.push_back(fmt::format("{} 不是本客户端安装的，已保留", root));
+        result.notes.push_back(not_ours_note(root));
     }
     for (const auto& leftover : managed_leftovers(root)) {
         if (const auto removed = platform::remove_tree(leftover); !removed)
@@ -75,39 +82,74 @@ Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
     return {};
 }
 
-Result<> remove_localized_codex(const Path& root, std::vector<std::string>& removed) {
-    if (!platform::is_folder(root))
-        return {};
-    TRY(explain(platform::remove_tree(root), "删除汉化副本 {} 失败：{}", root));
-    removed.push_back(fmt::format("汉化副本 {}", root));
-    for (const auto* marker : {"zh-cn-registered.json", "zh-cn-patched-active.txt", "zh-cn-inplace.json"})
-        if (const auto file = localization_file(marker))
-            std::ignore = platform::remove_file(*file);
+/// Every form of the localization goes, and what the tool has noted of it: a Codex installed anew must not be taken for
+/// the one that was localized.
+Result<> remove_localized_codex(const Path& package_root, ClientUninstallResult& result) {
+    if (platform::is_folder(package_root)) {
+        TRY(explain(platform::remove_tree(package_root), "删除汉化副本 {} 失败：{}", package_root));
+        result.removed.push_back(fmt::format("汉化副本 {}", package_root));
+    }
+    for (const auto& copy : TRY(remove_localized_copies()))
+        result.removed.push_back(fmt::format("汉化副本 {}", copy));
+    forget_localization_markers();
+    if (const auto shortcuts = sync_localized_codex_shortcut(false); !shortcuts)
+        result.notes.push_back(shortcuts.error());
     return {};
+}
+
+/// Whether there is anything of ours to remove, before a Codex is stopped for it. Windows is asked for its packages
+/// only where nothing else is found.
+Result<> require_codex_to_remove() {
+    const auto local_app_data = TRY(local_app_data_dir());
+    const auto managed = local_app_data / "Programs" / "Codex";
+    if (is_ours_to_remove(managed) || !managed_leftovers(managed).empty() ||
+        platform::is_folder(local_app_data / "ZARV" / "ZaderArIR") || has_localized_copies() ||
+        query_appx_package_version("OpenAI.Codex*"))
+        return {};
+    return fail("{}{}", no_codex, platform::is_folder(managed) ? not_ours_note(managed) : "");
 }
 
 Result<ClientUninstallResult> remove_codex() {
     auto result = TRY(remove_codex_packages());
     const auto local_app_data = TRY(local_app_data_dir());
     TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result));
-    TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result.removed));
+    TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result));
     if (result.removed.empty())
-        return fail("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。{}", join(result.notes, "；"));
+        return fail("{}{}", no_codex, join(result.notes, "；"));
     result.notes.emplace_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"
                                                             : "账号与配置（~/.codex）保留，重新安装后可直接用");
     return result;
 }
 
-Result<> remove_claude_code_package(std::vector<std::string>& removed) {
-    const std::string package = "@anthropic-ai/claude-code";
+constexpr std::string_view claude_code_package = "@anthropic-ai/claude-code";
+constexpr std::string_view no_claude_code = "没有找到可卸载的 Claude Code。";
+
+std::optional<Path> claude_code_npm_folder() {
     const auto app_data = platform::environment_path("APPDATA");
-    if (!app_data || !platform::path_exists(*app_data / "npm" / "node_modules" / package))
+    if (!app_data || !platform::path_exists(*app_data / "npm" / "node_modules" / claude_code_package))
+        return std::nullopt;
+    return *app_data / "npm";
+}
+
+std::vector<Path> claude_code_executables() {
+    auto candidates = client_executable_candidates(ClientKind::claude_code, local_app_data_dir().value_or(""));
+    std::erase_if(candidates, [](const Path& path) { return !platform::is_file(path); });
+    return candidates;
+}
+
+bool has_claude_code_to_remove() {
+    return claude_code_npm_folder() || !claude_code_executables().empty();
+}
+
+Result<> remove_claude_code_package(std::vector<std::string>& removed) {
+    const std::string package(claude_code_package);
+    const auto npm_folder = claude_code_npm_folder();
+    if (!npm_folder)
         return {};
 
     // cmd.exe looks in the working folder first, and ours could hold anybody's "npm".
-    const ProcessCommand npm{.program = "cmd.exe",
-                             .arguments = {"/c", "npm", "uninstall", "-g", package},
-                             .working_folder = *app_data / "npm"};
+    const ProcessCommand npm{
+        .program = "cmd.exe", .arguments = {"/c", "npm", "uninstall", "-g", package}, .working_folder = *npm_folder};
     const auto run = TRY(explain(run_process_with_timeout(npm, no_time_limit), "调用 npm 卸载失败：{}"));
     if (run.exit_code != 0)
         return fail("npm 卸载失败：{}", trim(platform::decode_console_text(run.standard_error)));
@@ -118,30 +160,31 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
 Result<ClientUninstallResult> remove_claude_code() {
     ClientUninstallResult result{ClientKind::claude_code, {}, {"登录态与项目配置（~/.claude）保留"}};
     TRY(remove_claude_code_package(result.removed));
-    for (const auto& executable :
-         client_executable_candidates(ClientKind::claude_code, local_app_data_dir().value_or(""))) {
-        if (platform::is_file(executable)) {
-            TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
-            result.removed.push_back(to_text(executable));
-        }
+    for (const auto& executable : claude_code_executables()) {
+        TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
+        result.removed.push_back(to_text(executable));
     }
     if (result.removed.empty())
-        return fail("没有找到可卸载的 Claude Code。");
+        return fail("{}", no_claude_code);
     return result;
 }
 
 } // namespace
 
 Result<ClientUninstallResult> remove_client_installation(ClientKind kind) {
-    TRY(kill_processes_by_name(client_process_names(kind)));
+    // A refusal comes before any client is stopped: what is unsaved in one would be lost for nothing.
     switch (kind) {
-    case ClientKind::codex: return remove_codex();
+    case ClientKind::codex: TRY(require_codex_to_remove()); break;
     case ClientKind::workbuddy:
         return fail("WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。");
     case ClientKind::claude: return fail("Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载");
-    case ClientKind::claude_code: return remove_claude_code();
+    case ClientKind::claude_code:
+        if (!has_claude_code_to_remove())
+            return fail("{}", no_claude_code);
+        break;
     }
-    std::unreachable();
+    TRY(kill_processes_by_name(client_process_names(kind)));
+    return kind == ClientKind::codex ? remove_codex() : remove_claude_code();
 }
 
 } // namespace helmwise

@@ -6,12 +6,14 @@
 #include "codex_localization/language_pack.h"
 #include "codex_localization/markers.h"
 #include "codex_localization/preflight.h"
+#include "codex_localization/removal.h"
 #include "codex_localization/shortcut.h"
 #include "codex_localization/transaction.h"
 #include "ipc/single_run.h"
 #include "localization_diagnostic/classification.h"
 #include "platform/desktop.h"
 #include "platform/environment.h"
+#include "process/client_processes.h"
 #include "storage/temporary_path.h"
 #include "telemetry/operation.h"
 
@@ -111,7 +113,25 @@ Result<LocalizationStatus> localize(const LocalizationChannel& progress) {
     return status;
 }
 
+/// Without the tool at hand: a copy can be taken away without one, and nothing has to be fetched for that.
+Result<LocalizationStatus> remove_copies(const LocalizationChannel& progress) {
+    const ToolRun run{ToolMode::uninstall, progress, {}};
+    progress.send({preparing, 0, "正在准备 Codex 汉化…"});
+    run.report(70, "正在关闭 Codex 并恢复英文界面…");
+    // Only a copy that runs holds its files.
+    if (localized_copy_running())
+        TRY(in_step("stop_processes", kill_processes_by_name(client_process_names(ClientKind::codex))));
+    TRY(in_step("restore", remove_localized_copies()));
+    sync_shortcut(run);
+
+    auto status = TRY(in_step("postcheck", wait_localization_status()));
+    progress.send({complete, 100, status.localized ? status.detail : "已恢复 Codex 英文界面。"});
+    return status;
+}
+
 Result<LocalizationStatus> restore_english(const LocalizationChannel& progress) {
+    if (!localization_tool_ready() && only_copies_localized())
+        return remove_copies(progress);
     const auto run = TRY(prepare(ToolMode::uninstall, progress));
     run.report(70, "正在关闭 Codex 并恢复英文界面…");
     const bool had_copy = localized_codex_copy_executable().has_value();

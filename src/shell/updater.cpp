@@ -87,12 +87,15 @@ std::string_view installer_name(const std::string& url) {
 
 Result<std::optional<UpdateOffer>> Updater::check() {
     const std::scoped_lock lock(mutex_);
-    offered_.reset();
-    auto feed = TRY(explain(fetch_newer_release(options_), "检查更新失败：{}"));
-    if (!feed)
+    auto feed = explain(fetch_newer_release(options_), "检查更新失败：{}");
+    offered_ = feed && *feed ? std::optional((*feed)->platforms.windows) : std::nullopt;
+    // An installer of a release that has been withdrawn since, or that this check could not confirm, is not started.
+    if (verified_ && verified_->package != offered_)
+        verified_.reset();
+    auto newer = TRY(std::move(feed));
+    if (!newer)
         return std::nullopt;
-    offered_ = std::move(feed->platforms.windows);
-    return std::move(feed->offer);
+    return std::move(newer->offer);
 }
 
 Result<> Updater::download(const Channel<UpdateProgress>& progress) {
@@ -113,7 +116,7 @@ Result<> Updater::download(const Channel<UpdateProgress>& progress) {
     TRY(download_package(offered_->url, unverified, progress));
     TRY(explain(signature.verify(unverified), "更新包签名校验失败：{}"));
     TRY(explain(platform::rename_path(unverified, installer), "写入更新包失败：{}"));
-    verified_.emplace(std::move(folder), installer);
+    verified_.emplace(std::move(folder), installer, *offered_);
     return {};
 }
 

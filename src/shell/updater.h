@@ -51,6 +51,8 @@ struct UpdatePackage {
         fields.required("url", url);
         fields.required("signature", signature);
     }
+
+    bool operator==(const UpdatePackage&) const = default;
 };
 
 /// Updates the program from its release feed. Each step works on what the one before has left here, so the page has
@@ -63,13 +65,14 @@ public:
     Result<std::optional<UpdateOffer>> check();
     /// Fetches the offered installer, and keeps it only if its signature verifies.
     Result<> download(const Channel<UpdateProgress>& progress);
-    /// Starts that installer and ends the process at once.
+    /// Starts that installer and ends the process at once, if the latest check still offers it.
     Result<> install();
 
 private:
     struct Installer {
         TemporaryPath folder;
         Path file;
+        UpdatePackage package;
     };
 
     const UpdaterOptions options_;

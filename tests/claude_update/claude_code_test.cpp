@@ -87,11 +87,35 @@ TEST_F(ClaudeCode, TheScriptInstallsItAndEveryStageIsReported) {
     EXPECT_THAT(queued_outcomes(), ElementsAre("claude.install started", "claude.install succeeded"));
 }
 
-TEST_F(ClaudeCode, AnUnreadableVersionIsNoFailure) {
-    StandIn(executable).once_when("--version", {step::prints("1.0.5")});
-    for (const auto* text : {"（原版本 v1.0.5），但暂时读不到版本号：", "但暂时读不到版本号；可执行文件位于 "}) {
-        must(install());
-        EXPECT_THAT(*records.back()["detail"].text(), EndsWith(text + to_text(executable)));
+TEST_F(ClaudeCode, ItIsInstalledOnlyWhenItsLauncherRunsAndSaysWhichVersionItIs) {
+    const auto cannot_run = fmt::format(
+        "官方安装脚本已结束，但 Claude Code 无法运行，读不到版本号（{}）。请重开一个终端确认 `claude --version` 是否可用。",
+        executable);
+    const std::tuple<std::vector<Step>, std::vector<Step>, std::string> cases[] = {
+        {{step::prints("1.0.5")},
+         {step::prints("1.0.5")},
+         fmt::format("官方安装脚本已执行，Claude Code 仍是安装前的 v1.0.5（{}）", executable)},
+        {{step::exits(1)}, {step::prints("2.0.14")}, fmt::format("Claude Code 安装完成：v2.0.14（{}）", executable)},
+        {{step::prints("1.0.5")}, {step::prints("claude"), step::exits(0)}, cannot_run},
+        {{step::prints("1.0.5")}, {step::prints("2.0.14"), step::exits(1)}, cannot_run},
+        {{}, {step::exits(1)}, cannot_run},
+    };
+    // The script puts in place a launcher that behaves as `after`.
+    auto installed = StandIn::named("claude-installed.exe");
+    powershell.when("irm", {step::copies(script_file(root, installed.path()), script_file(root, executable))});
+    for (const auto& [before, after, detail] : cases) {
+        StandIn(executable).forget_rules().always(before);
+        installed.forget_rules().always(after);
+        const auto answer = install();
+        EXPECT_EQ(records.back()["detail"], detail);
+        if (detail == cannot_run) {
+            EXPECT_EQ(error_of(answer), detail);
+            EXPECT_EQ(records.back()["stage"], "error");
+            EXPECT_EQ(queued_outcomes().back(), "claude.install failed install.failed");
+        } else {
+            must(answer);
+            EXPECT_EQ(records.back()["percent"], 100);
+        }
     }
 }
 
@@ -127,7 +151,7 @@ TEST_F(ClaudeCode, AScriptThatHangsIsStoppedAtTheLimit) {
 }
 
 TEST_F(ClaudeCode, ASecondInstallIsRefusedWhileOneRuns) {
-    const StandIn claude(executable);
+    StandIn(executable).always({step::prints("2.0.14")});
     powershell.when("irm", {step::awaits(temp / "go")});
     const auto first = commands.start("install_or_update_claude");
     powershell.wait_for_starts();

@@ -1,6 +1,9 @@
 #include "claude_update/executable.h"
 #include "client_discovery/executables.h"
 #include "client_runtime/clients.h"
+#include "codex_localization/activity.h"
+#include "codex_localization/localized_codex.h"
+#include "codex_localization/status.h"
 #include "storage/folder_swap.h"
 
 namespace helmwise::test {
@@ -93,6 +96,24 @@ TEST_F(Clients, ClaudeDesktopsVersionIsThatOfItsIdentity) {
 
 TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
     EXPECT_THAT(error_of(call("uninstall_client", "codex")), StartsWith("没有找到可卸载的 Codex 安装"));
+    // Each is found before anything is stopped.
+    const auto copies = in_codex_home("zh-cn-patched");
+    const auto package = local_app_data / "ZARV" / "ZaderArIR";
+    const std::pair<std::function<void()>, std::string> alone[] = {
+        {[&] { put_file(copies / "copy" / "app" / "ChatGPT.exe", ""); }, fmt::format("汉化副本 {}", copies)},
+        {[&] { put_file(package / "app" / "ChatGPT.exe", ""); }, fmt::format("汉化副本 {}", package)},
+        {[&] {
+             powershell.when("Get-AppxPackage -Name 'OpenAI.Codex*'", {prints("1.0")});
+             powershell.when("Remove-AppxPackage", {prints("removed|OpenAI.Codex|1.0\r\ndone")});
+         },
+         "商店包 OpenAI.Codex 1.0"},
+    };
+    for (const auto& [put, removed] : alone) {
+        put();
+        EXPECT_THAT(*must(call("uninstall_client", "codex"))["removed"].array(), ElementsAre(removed));
+    }
+    powershell.forget_rules();
+
     const auto managed = put_managed_codex();
     powershell.when("Remove-AppxPackage", {prints("failed|OpenAI.Codex|in|use\r\ndone")});
     EXPECT_EQ(error_of(call("uninstall_client", "codex")), "OpenAI.Codex 卸载失败：in|use");
@@ -115,6 +136,45 @@ TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
                 ElementsAre("Other 卸载失败：系统拒绝卸载", "账号与配置（~/.codex）保留，重新安装后可直接用"));
     EXPECT_THAT(names_in(managed.parent_path()), IsEmpty());
     EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+}
+
+TEST_F(Clients, UninstallingCodexTakesItsLocalizationAndACodexInstalledAnewIsInEnglish) {
+    const auto managed = local_app_data / "Programs" / "Codex";
+    const std::pair<std::function<void()>, std::vector<Path>> localizations[] = {
+        {[&] { put_localized_copy(managed); }, {in_codex_home("zh-cn-patched")}},
+        {[&] { put_file(journal_file(), committed_journal(managed).compact()); }, {in_codex_home("zh-cn-patched")}},
+        {[&] { put_in_place_marker(managed); }, {}},
+        {[&] { put_localized_package(); }, {local_app_data / "ZARV" / "ZaderArIR"}},
+    };
+    const auto shortcut_removals = [&] {
+        return std::ranges::count_if(powershell.starts(), [](const Start& start) {
+            return start.arguments.back().contains("Remove-Item -LiteralPath $link");
+        });
+    };
+    put_file(home / ".codex" / "auth.json", "{}");
+    for (long uninstalls = 0; const auto& [localize, copies] : localizations) {
+        put_managed_codex();
+        put_active_kind("portable");
+        localize();
+        ASSERT_TRUE(codex_localization_active());
+
+        const auto removed = must(call("uninstall_client", "codex"))["removed"];
+        for (const auto& copy : copies)
+            EXPECT_THAT(*removed.array(), testing::Contains(fmt::format("汉化副本 {}", copy)));
+        EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+        EXPECT_EQ(shortcut_removals(), ++uninstalls);
+
+        put_managed_codex();
+        put_active_kind("portable");
+        EXPECT_EQ(must(check_codex_localization()).detail,
+                  "可以一键安装 Codex 简体中文；首次使用需要下载约 34 MB 语言包。");
+        const auto launches = StandIn::named("Codex.exe").starts().size();
+        must(call("launch_client", "codex"));
+        EXPECT_EQ(StandIn::named("Codex.exe").wait_for_starts(launches + 1).size(), launches + 1);
+        EXPECT_THAT(explorer.starts(), IsEmpty());
+        EXPECT_THAT(StandIn::named("ChatGPT.exe").starts(), IsEmpty());
+        must(call("stop_client", "codex"));
+    }
 }
 
 TEST_F(Clients, UninstallingCodexTakesOurLeftoversButNoFolderOfTheUsers) {
@@ -144,10 +204,29 @@ TEST_F(Clients, UninstallingCodexWaitsForAnInstallToEnd) {
     EXPECT_FALSE(platform::is_folder(managed));
 }
 
-TEST_F(Clients, ClaudeCodeIsUninstalledAndTheOthersAreNot) {
-    EXPECT_THAT(error_of(call("uninstall_client", "workbuddy")), HasSubstr("已安装的应用"));
-    EXPECT_EQ(error_of(call("uninstall_client", "claude-code")), "没有找到可卸载的 Claude Code。");
+TEST_F(Clients, AnUninstallThatIsRefusedStopsNoClient) {
+    // The user's own Codex, which is not ours to remove.
+    const auto own_codex = local_app_data / "Programs" / "Codex";
+    put_file(own_codex / "notes.txt", "mine");
+    StandIn(own_codex / "Codex.exe").always({hangs()}).launch();
+    StandIn(workbuddy_program).always({hangs()}).launch();
+    StandIn(root / "claude.exe").always({hangs()}).launch();
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"workbuddy", "WorkBuddy 不是本客户端安装的，请在 Windows「设置 → 应用 → 已安装的应用」里卸载。"},
+        {"claude", "Claude Desktop 是系统应用，请在 Windows「设置 → 应用 → 已安装的应用」里卸载"},
+        {"claude-code", "没有找到可卸载的 Claude Code。"},
+        {"codex",
+         fmt::format("没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。{} 不是本客户端安装的，已保留",
+                     own_codex)},
+    };
+    for (const auto& [client_id, refusal] : cases)
+        EXPECT_EQ(error_of(call("uninstall_client", client_id)), refusal);
+    EXPECT_THAT(taskkill.starts(), IsEmpty());
+    for (const auto* client_id : {"workbuddy", "claude", "codex"})
+        EXPECT_EQ(must(call("is_client_running", client_id)), true) << client_id;
+}
 
+TEST_F(Clients, ClaudeCodeIsUninstalledThroughNpmAndItsLaunchers) {
     StandIn native(home / ".local" / "bin" / "claude.exe");
     native.always({hangs()}).launch();
     put_file(app_data / "npm/node_modules/@anthropic-ai/claude-code/package.json", "{}");

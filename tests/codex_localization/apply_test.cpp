@@ -3,9 +3,11 @@
 #include "codex_localization/apply.h"
 #include "codex_localization/commands.h"
 #include "codex_localization/journal.h"
+#include "codex_localization/localized_copy.h"
 #include "codex_localization/tool_fixture.h"
 #include "kit/calls.h"
 #include "kit/outbox.h"
+#include "process/client_processes.h"
 #include "process/powershell.h"
 
 namespace helmwise::test {
@@ -106,6 +108,52 @@ TEST_F(Localization, APackWithAnotherDigestIsNeverUnpacked) {
     EXPECT_THAT(names_in(temp), IsEmpty());
     EXPECT_THAT(names_in(tool_folder.parent_path()), IsEmpty());
     EXPECT_THAT(queued_outcomes().back(), EndsWith("localization.language_pack_download.checksum_mismatch"));
+}
+
+TEST_F(Localization, EnglishComesBackWithoutTheToolWhereOnlyACopyWasMade) {
+    put_powershell();
+    const StandIn curl = StandIn(tools / "curl.exe").always({step::exits(22)});
+    const auto managed = put_managed_codex();
+    put_active_kind("portable");
+    // Only a copy that runs is in the way: the official Codex beside it is left alone.
+    const std::tuple<std::function<void()>, bool, bool> localizations[] = {
+        {[] {}, true, true},
+        {[] {}, true, false},
+        {[&] { put_in_place_marker(managed); }, false, false},
+        {[&] { put_localized_package(); }, false, false},
+    };
+    StandIn(tools / "taskkill.exe").always({step::acts_as_taskkill()});
+    for (const auto& [also, without_tool, copy_runs] : localizations) {
+        auto copy = put_localized_copy(managed);
+        also();
+        if (copy_runs)
+            copy.always({step::hangs()}).launch();
+        else if (without_tool)
+            StandIn(managed / "Codex.exe").always({step::hangs()}).launch();
+        const auto fetches = curl.starts().size();
+        const auto shortcut_syncs = shortcut_scripts().size();
+        const auto restored = apply("restore");
+        if (without_tool) {
+            EXPECT_EQ(must(restored)["localized"], Json(false));
+            EXPECT_THAT(progress,
+                        ElementsAre("preparing 0 正在准备 Codex 汉化…", "restoring 70 正在关闭 Codex 并恢复英文界面…",
+                                    "complete 100 已恢复 Codex 英文界面。"));
+            EXPECT_EQ(curl.starts().size(), fetches);
+            EXPECT_THAT(names_in(home / ".codex"), IsEmpty());
+            ASSERT_EQ(shortcut_scripts().size(), shortcut_syncs + 1);
+            EXPECT_THAT(shortcut_scripts().back(), HasSubstr("Remove-Item"));
+            EXPECT_FALSE(codex_localization_active());
+            EXPECT_FALSE(is_any_process_running({"ChatGPT.exe"}));
+            EXPECT_EQ(is_any_process_running({"Codex.exe"}), !copy_runs);
+            EXPECT_EQ(queued_outcomes().back(), "codex.localization.restore succeeded");
+        } else {
+            EXPECT_THAT(error_of(restored), StartsWith("下载汉化语言包失败"));
+            EXPECT_TRUE(localized_copy_note_exists());
+        }
+        for (const auto* marker : {"zh-cn-inplace.json", "zh-cn-registered.json"})
+            std::ignore = platform::remove_file(in_codex_home(marker));
+    }
+    EXPECT_THAT(tool.starts(), IsEmpty());
 }
 
 TEST_F(Localization, NothingStartsWithoutAKnownActionAndACodex) {

@@ -57,6 +57,30 @@ TEST_F(Updates, OnlyANewerVersionIsOfferedAndALaterCheckWithdrawsIt) {
     EXPECT_EQ(error_of(download()), "没有可下载的更新，请先检查更新。");
 }
 
+TEST_F(Updates, OnlyTheReleaseThatTheLatestCheckOffersIsInstalled) {
+    const std::pair<Reply, bool> second_checks[] = {
+        {{.status = 204}, false},
+        {{.body = Release{"0.1.205"}.feed()}, false},
+        {{.status = 500}, false},
+        {{.body = Release{.url = "https://files.example/other.exe"}.feed()}, false},
+        {{.body = Release{.signature_file = release_file("legacy.minisig")}.feed()}, false},
+        {{.body = Release{"99.0.0-rebuilt"}.feed()}, true},
+    };
+    for (int installs = 0; const auto& [reply, still_offered] : second_checks) {
+        must(check({.body = Release().feed()}));
+        server.expect("GET files.example/setup.exe", {.body = package});
+        must(download());
+        std::ignore = check(reply);
+        if (still_offered) {
+            must(updater.install());
+            EXPECT_EQ(exits, ++installs);
+        } else {
+            expect_nothing_to_start();
+        }
+    }
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(Updates, ABrokenFeedIsAnError) {
     const std::pair<Reply, std::string> cases[] = {
         {{.status = 404}, "服务器返回 HTTP 404。"},
