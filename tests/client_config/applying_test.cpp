@@ -1,3 +1,4 @@
+#include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "codex_accounts/account_store.h"
 #include "codex_accounts/sign_ins.h"
@@ -257,6 +258,29 @@ TEST_F(Connections, ClearingSaysSoWhenAnEarlierConnectionComesBack) {
 
     must(commands.call("clear_client_config", client("codex")));
     EXPECT_EQ(content_of(codex_config), "");
+}
+
+TEST_F(Connections, CodexsSettingsAreReadBackOnlyWhereCodexReadsThem) {
+    const std::string users = "model = \"o3\"\n[features]\nx = true\n";
+    put_file(codex_config, users);
+    must(connect("codex"));
+    auto applied = content_of(codex_config);
+    const auto block_end = applied.find("[features]");
+    put_file(codex_config, applied.substr(block_end) + applied.substr(0, block_end));
+    EXPECT_THAT(must(collect_client_statuses()).at(0).config_error, Optional(HasSubstr("[features] 表下")));
+
+    must(connect("codex"));
+    EXPECT_EQ(content_of(codex_config), applied);
+    put_file(codex_config, applied.substr(block_end) + applied.substr(0, block_end));
+    EXPECT_EQ(must(commands.call("clear_client_config", client("codex")))["message"],
+              "已移除网关配置，其他设置保持不变。");
+    EXPECT_EQ(content_of(codex_config), users);
+
+    // Nothing of ours, so it stays; but Codex would take it for a setting of that table.
+    const std::string by_hand = "[features]\nmodel_provider = \"zarv_route\"\n";
+    put_file(codex_config, by_hand);
+    EXPECT_THAT(error_of(connect("codex")), HasSubstr("[features] 表下"));
+    EXPECT_EQ(content_of(codex_config), by_hand);
 }
 
 TEST_F(Connections, AWorkbenchKeyIsCheckedAgainBeforeItIsWritten) {
