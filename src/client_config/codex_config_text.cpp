@@ -165,7 +165,8 @@ Statements take_saved_keys(std::span<const TomlStatement>& rest) {
 
 /// A key that has been given a value meanwhile keeps that value, and its old one becomes a plain comment: a mark
 /// left behind would make the user's later settings look like ours. A key that Codex has since put a table in front
-/// of moves up, or it would become that table's.
+/// of moves up, or it would become that table's, and so do the comments right above it: Codex too keeps a key's
+/// comments with it, and those at the head of the user's file stand there.
 std::string bring_back_saved(const Statements& statements) {
     std::set<Name> assigned;
     for (const auto& statement : statements)
@@ -173,10 +174,12 @@ std::string bring_back_saved(const Statements& statements) {
 
     std::string top_level;
     std::string tables;
+    std::string comments_in_table;
     for (std::span rest = statements; !rest.empty();) {
         const auto& statement = rest.front();
-        auto& here = statement.in_table ? tables : top_level;
         if (behind(saved_key_mark, statement)) {
+            top_level += std::exchange(comments_in_table, "");
+            auto& here = statement.in_table ? tables : top_level;
             for (const auto& saved : take_saved_keys(rest)) {
                 if (assigned.insert(saved.name).second)
                     top_level += saved.text;
@@ -185,10 +188,17 @@ std::string bring_back_saved(const Statements& statements) {
             }
             continue;
         }
-        here += behind(saved_table_mark, statement).value_or(statement.text);
+        const auto set_aside = behind(saved_table_mark, statement);
+        const auto text = set_aside.value_or(statement.text);
+        if (!statement.in_table)
+            top_level += text;
+        else if (statement.kind == comment && !set_aside)
+            comments_in_table += text;
+        else
+            tables += std::exchange(comments_in_table, "") + std::string(text);
         rest = rest.subspan(1);
     }
-    return top_level + tables;
+    return top_level + tables + comments_in_table;
 }
 
 /// Which statements stand in one of our blocks. Markers that come in pairs enclose one each, in whichever order they
