@@ -36,6 +36,8 @@ std::string_view take_characters(std::string_view text, std::size_t count);
 
 /// The Unicode property White_Space.
 bool is_white_space(char32_t character);
+/// The Unicode categories of punctuation, such as "，" and "。".
+bool is_punctuation(char32_t character);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
