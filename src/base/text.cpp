@@ -160,6 +160,11 @@ bool has_control_character(std::string_view text) {
     return found;
 }
 
+bool is_invisible(char32_t character) {
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(character));
+    return is_white_space(character) || category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CF;
+}
+
 std::string without_control_characters(std::string_view text) {
     std::string result;
     for_each_character(text, [&](Character character) {

@@ -50,6 +50,8 @@ std::string_view strip_end(std::string_view text, std::string_view bytes);
 
 /// C0, DEL and C1.
 bool has_control_character(std::string_view text);
+/// White space, controls and format characters such as the marks of direction: what shows no glyph of its own.
+bool is_invisible(char32_t character);
 std::string without_control_characters(std::string_view text);
 
 std::string to_lower(std::string_view text);

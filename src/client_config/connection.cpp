@@ -44,7 +44,8 @@ Result<std::string> gateway_address(std::string_view text) {
     for (const auto* endpoint : {"/chat/completions", "/completions", "/responses", "/messages", "/models"})
         if (to_ascii_lower(path).ends_with(endpoint))
             return fail("网关地址只需填到接口路径之前（通常以 /v1 结尾），请去掉末尾的 {}。", endpoint);
-    return url->origin().append(path.empty() ? "/v1" : path);
+    // Shown and written as typed, as its host is: each client escapes the path when it sends a request.
+    return url->origin().append(path.empty() ? "/v1" : readable_path(path));
 }
 
 /// A line of a shell or a .env file, or a request's header: `OPENAI_API_KEY=…`, `$env:OPENAI_API_KEY=…`,
