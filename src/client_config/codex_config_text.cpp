@@ -201,14 +201,24 @@ std::string bring_back_saved(const Statements& statements) {
     return top_level + tables + comments_in_table;
 }
 
+bool bears_our_marks(const Statements& statements) {
+    return std::ranges::any_of(statements, [](const TomlStatement& statement) {
+        return is_marker(statement) || is_spare(statement) || behind(saved_key_mark, statement);
+    });
+}
+
 /// Which statements stand in one of our blocks. Markers that come in pairs enclose one each, in whichever order they
 /// stand. Otherwise a start opens one and an end closes it; the block runs to the end when Codex has dropped its end,
 /// and from the top when it has dropped its start: it takes the comment above our model for a part of that key.
+/// Where both are lost but the block's settings are still there, nothing tells a model of ours from another.
 std::vector<bool> in_our_blocks(const Statements& statements) {
     std::vector<std::size_t> markers;
     for (std::size_t at = 0; at < statements.size(); ++at)
         if (is_marker(statements[at]))
             markers.push_back(at);
+    if (markers.empty())
+        return std::vector<bool>(statements.size(),
+                                 bears_our_marks(statements) && std::ranges::any_of(statements, defines_our_provider));
     bool paired = markers.size() % 2 == 0;
     for (std::size_t pair = 0; paired && pair < markers.size(); pair += 2)
         paired = is_marker(statements[markers[pair]], start_marker) !=
@@ -253,12 +263,6 @@ Statements take_out_ours(const Statements& statements, const Json& document) {
     }
     const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
     return fill_in_dropped_tables(split_toml_statements(bring_back_saved(saved)), spares);
-}
-
-bool bears_our_marks(const Statements& statements) {
-    return std::ranges::any_of(statements, [](const TomlStatement& statement) {
-        return is_marker(statement) || is_spare(statement) || behind(saved_key_mark, statement);
-    });
 }
 
 /// `requires_openai_auth` stays unset: it could make Codex send the user's ChatGPT token to the gateway.

@@ -147,6 +147,10 @@ TEST(CodexConfigText, AModelIsOursInOurBlockAndTheUsersOutsideIt) {
     }
     EXPECT_THAT(connected(cases[0].first), HasSubstr("# zarv-saved: model = \"gpt-5.1\"\n"));
     EXPECT_EQ(must(without_codex_gateway("model_provider = \"zarv_route\"\n" + cases[0].first)), theirs);
+    // Set by hand, without our marks.
+    EXPECT_EQ(must(without_codex_gateway(
+                  "model = \"mine\"\nmodel_provider = \"zarv_route\"\nmodel_providers.zarv_route.base_url = \"u\"\n")),
+              "model = \"mine\"\n");
 }
 
 /// Our block as the user or a tool may have moved or marred it. Each is taken out, and connecting again puts it back
@@ -169,6 +173,7 @@ TEST(CodexConfigText, OurBlockIsFoundWhereverItStandsAndThroughDamagedMarks) {
         {"moved under [features]", under_features(block)},
         {"moved under [features], its end lost", under_features(replace_all(block, end_marker, ""))},
         {"start and end swapped", with_markers(end_marker, start_marker, applied)},
+        {"both markers lost", with_markers("", "", applied)},
         {"start and end swapped, under [features]", under_features(with_markers(end_marker, start_marker, block))},
         {"no space after #",
          with_markers("#>>> ZARV ROUTE MANAGED START >>>\n", "#<<< ZARV ROUTE MANAGED END <<<\n", applied)},
