@@ -324,9 +324,15 @@ std::optional<std::string> table_holding_our_gateway(const Json& config) {
         const bool selects_ours = (*table)["model_provider"] == codex_provider_id && !name.starts_with("profiles.");
         if (!name.empty() && (selects_ours || !(*table)["model_providers"][codex_provider_id].is_null()))
             return name;
-        for (const auto& [key, value] : *table->object())
+        for (const auto& [key, value] : *table->object()) {
+            const auto inner = name.empty() ? key : fmt::format("{}.{}", name, key);
             if (value.object())
-                tables.emplace_back(name.empty() ? key : fmt::format("{}.{}", name, key), &value);
+                tables.emplace_back(inner, &value);
+            else if (const auto* elements = value.array())
+                for (const auto& each : *elements)
+                    if (each.object())
+                        tables.emplace_back(inner, &each);
+        }
     }
     return std::nullopt;
 }

@@ -189,6 +189,18 @@ TEST(CodexConfigText, OurBlockIsFoundWhereverItStandsAndThroughDamagedMarks) {
     }
 }
 
+TEST(CodexConfigText, TellsTheTableWhereCodexWouldReadOurSettingsAsItsOwn) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {connected("[features]\nx = true\n"), std::nullopt},
+        {"[profiles.p]\nmodel_provider = \"zarv_route\"\n", std::nullopt},
+        {"[features]\nmodel_provider = \"zarv_route\"\n", "features"},
+        {"[mcp_servers.docs]\nmodel_providers.zarv_route.base_url = \"u\"\n", "mcp_servers.docs"},
+        {"[[hooks]]\n[[hooks]]\nmodel_providers.zarv_route.name = \"n\"\n", "hooks"},
+    };
+    for (const auto& [config, table] : cases)
+        EXPECT_EQ(table_holding_our_gateway(must(parse_toml(config))), table) << config;
+}
+
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
     EXPECT_THAT(error_of(with_codex_gateway("model_providers = { a = {} }", "u", "m")), HasSubstr("内联表"));
     EXPECT_EQ(error_of(without_codex_gateway("a = 1\ntoken = sk-secret")), "TOML 格式有误（第 2 行第 9 列）");
