@@ -62,7 +62,7 @@ std::size_t end_of_its_name(std::string_view key) {
         const bool says_so =
             std::ranges::any_of(std::initializer_list<std::string_view>{"_key", "-key", "_token", "-token"},
                                 [&](std::string_view end) { return name.ends_with(end); }) ||
-            (!written.empty() && is_lower(written.front()) && (name.ends_with("key") || name.ends_with("token")));
+            (is_lower(key.front()) && (name.ends_with("key") || name.ends_with("token")));
         const bool is_variable = key[separator] == '=' && std::ranges::none_of(written, is_lower) &&
                                  !strip_start(trim(key.substr(separator + 1)), "=").empty();
         if (says_so || is_variable)
