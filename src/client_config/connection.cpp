@@ -1,5 +1,6 @@
 #include "client_config/connection.h"
 
+#include "base/encoding.h"
 #include "base/text.h"
 #include "base/url.h"
 
@@ -36,6 +37,10 @@ Result<std::string> gateway_address(std::string_view text) {
     const auto url = Url::parse(address);
     if (!url || !url->is_web())
         return fail("网关地址格式无效，请填写以 https:// 开头的完整地址。");
+    // Also escaped, as a browser's address bar copies it: it would be shown and sent as the mark itself.
+    const auto path_as_sent = percent_decode(url->path);
+    if (const auto mark = stray_mark_in(path_as_sent))
+        return fail("网关地址里多了「{}」（{}），请删去它，只保留地址本身。", *mark, percent_encode(*mark));
     if (url->scheme != "https" && !url->is_loopback())
         return fail("网关地址必须使用 HTTPS，只有本机地址可以使用 HTTP。");
     if (url->has_credentials || url->query || url->fragment)

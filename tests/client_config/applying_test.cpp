@@ -69,6 +69,9 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiBase", "（https://gw.zarv.example/v1）", "多了「（」"},
         {"apiBase", "https://gw.zarv.example。/v1", "多了「。」"},
         {"apiBase", "https://gw.zarv.example/v1\"", "多了「\"」"},
+        // As a browser's address bar copies it.
+        {"apiBase", "https://gw.zarv.example/v1%E3%80%82", "多了「。」（%E3%80%82）"},
+        {"apiBase", "https://gw.zarv.example/v1%22", "多了「\"」（%22）"},
         {"apiBase", "https://gw.zarv.example/v1'", "多了「'」"},
         {"apiBase", "<https://gw.zarv.example/v1>", "多了「<」"},
         {"apiKey", "密钥：sk-secret", "只能包含"},
