@@ -63,11 +63,12 @@ std::size_t end_of_its_name(std::string_view key) {
          separator = key.find_first_of("=:", separator + 1)) {
         const auto written = key.substr(0, separator);
         const auto name = to_ascii_lower(written);
-        // `apikey`, `accessToken`: a name as code writes it, which a key in capitals such as `APIKey` is not.
+        // `apikey`, `accessToken`: a name as code writes it, which a key in capitals such as `APIKey` is not. Before
+        // "=", as in a line of settings (`ApiKey=…`), it is a name however it is written.
         const bool says_so =
             std::ranges::any_of(std::initializer_list<std::string_view>{"_key", "-key", "_token", "-token"},
                                 [&](std::string_view end) { return name.ends_with(end); }) ||
-            (is_lower(key.front()) && (name.ends_with("key") || name.ends_with("token")));
+            ((is_lower(key.front()) || key[separator] == '=') && (name.ends_with("key") || name.ends_with("token")));
         const bool is_variable = key[separator] == '=' && std::ranges::none_of(written, is_lower) &&
                                  !strip_start(trim(key.substr(separator + 1)), "=").empty();
         if (says_so || is_variable)

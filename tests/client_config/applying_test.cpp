@@ -104,6 +104,8 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiKey", "apiKey=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
         {"apiKey", "accessToken=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
         {"apiKey", "key=AIzaSyA-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "ApiKey=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "Token=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
         {"apiKey", "OPENAI_API_KEY=", "只有变量名或请求头名，没有 Key"},
         {"apiKey", "x-api-key:", "只有变量名或请求头名，没有 Key"},
         {"apiKey", "apiKey=\"\"", "只有变量名或请求头名，没有 Key"},
