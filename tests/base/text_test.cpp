@@ -80,6 +80,7 @@ TEST(Url, GivesAPathBackAsTyped) {
         {"/%E8%B7", "/%E8%B7"},
         {"/a%E2%80%AEb%E3%80%80c", "/a%E2%80%AEb%E3%80%80c"},
         {"/%", "/%"},
+        {"/a%2Fb%25c", "/a%2Fb%25c"},
     };
     for (const auto& [path, readable] : cases) {
         EXPECT_EQ(readable_path(path), readable) << path;

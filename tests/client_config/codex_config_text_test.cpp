@@ -179,6 +179,8 @@ TEST(CodexConfigText, OurBlockIsFoundWhereverItStandsAndThroughDamagedMarks) {
          with_markers("#>>> ZARV ROUTE MANAGED START >>>\n", "#<<< ZARV ROUTE MANAGED END <<<\n", applied)},
         {"indented markers",
          with_markers("  # >>> ZARV ROUTE MANAGED START >>>\n", "\t# <<< ZARV ROUTE MANAGED END <<<\n", applied)},
+        {"markers in lower case",
+         with_markers("# >>> zarv route managed start >>>\n", "# <<< zarv route managed end <<<\n", applied)},
         {"indented mark of what was set aside", replace_all(applied, "# zarv-saved: ", "    # zarv-saved: ")},
         {"mark of what was set aside without spaces", replace_all(applied, "# zarv-saved: ", "#zarv-saved:")},
     };
