@@ -241,24 +241,45 @@ TomlStatement as_written(const TomlStatement& statement) {
     return {statement.kind, statement.text, alone.empty() ? Name{} : alone.front().name};
 }
 
+/// Which statements stand in a table into which our provider has been moved, where no setting of the user's would
+/// select a model: it is no profile.
+std::vector<bool> in_tables_holding_ours(const Statements& statements) {
+    std::vector<bool> holding(statements.size());
+    for (std::size_t start = 0, at = 0; at <= statements.size(); ++at) {
+        if (at < statements.size() && (at == start || statements[at].kind != header))
+            continue;
+        const bool ours = std::ranges::any_of(std::span(statements).subspan(start, at - start), [](const auto& each) {
+            return each.kind == assignment && each.in_table && defines_our_provider(as_written(each));
+        });
+        std::fill(holding.begin() + static_cast<std::ptrdiff_t>(start),
+                  holding.begin() + static_cast<std::ptrdiff_t>(at), ours);
+        start = at;
+    }
+    return holding;
+}
+
 /// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
 /// block, which Codex would have written in place of ours. Where the user has moved our block into a table, Codex
-/// reads our settings as that table's, so until a table opens inside the block they are known by the names written.
+/// reads our settings as that table's, so until a table opens inside the block they are known by the names written,
+/// and so they are in a table that holds our provider, also where the markers are lost.
 Statements take_out_ours(const Statements& statements, const Json& document) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
     const auto spares = statements_behind(spare_mark, statements);
     const auto inside = in_our_blocks(statements);
+    const auto moved = in_tables_holding_ours(statements);
     Statements kept;
     bool table_opened_in_block = false;
     for (std::size_t at = 0; at < statements.size(); ++at) {
         const auto& statement = statements[at];
         const auto written = as_written(statement);
         table_opened_in_block = inside[at] && (table_opened_in_block || statement.kind == header);
-        const auto& read = inside[at] && !table_opened_in_block ? written : statement;
+        const bool ours_as_written = (inside[at] && !table_opened_in_block) || moved[at];
+        const auto& read = ours_as_written ? written : statement;
         if (!is_marker(statement) && !is_spare(statement) && !defines_our_provider(statement) &&
             !defines_our_provider(written) &&
-            !(selection_is_ours && selects_model(read) && (inside[at] || read.name[0] == "model_provider")))
+            !(selection_is_ours && selects_model(read) &&
+              (inside[at] || moved[at] || read.name[0] == "model_provider")))
             kept.push_back(statement);
     }
     const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));

@@ -172,6 +172,8 @@ TEST(CodexConfigText, OurBlockIsFoundWhereverItStandsAndThroughDamagedMarks) {
         {"moved under [mcp_servers.docs]", rest + block},
         {"moved under [features]", under_features(block)},
         {"moved under [features], its end lost", under_features(replace_all(block, end_marker, ""))},
+        {"moved under [features], its start lost", under_features(replace_all(block, start_marker, ""))},
+        {"moved under [features], both markers lost", under_features(with_markers("", "", block))},
         {"start and end swapped", with_markers(end_marker, start_marker, applied)},
         {"both markers lost", with_markers("", "", applied)},
         {"start and end swapped, under [features]", under_features(with_markers(end_marker, start_marker, block))},
