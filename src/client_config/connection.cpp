@@ -15,17 +15,26 @@ Result<std::string> plain_text(std::string_view text, std::string_view label) {
     return std::string(trim(text));
 }
 
-/// A quote mark or a sign of the sentence around it, as copied with the address: no gateway's address has one. The
-/// ASCII signs of punctuation may all stand in a path.
+/// A quote mark or a sign of the sentence around it, as copied with the address, or a character that shows nothing,
+/// as a chat copies along: no gateway's address has one. The ASCII signs of punctuation may all stand in a path.
 std::optional<std::string_view> stray_mark_in(std::string_view address) {
     for (auto rest = address; !rest.empty();) {
         const auto character = first_character(rest);
         if (character.value < 0x80 ? std::string_view("\"'`<>").contains(static_cast<char>(character.value))
-                                   : is_punctuation(character.value))
+                                   : is_punctuation(character.value) || is_invisible(character.value))
             return character.bytes;
         rest.remove_prefix(character.bytes.size());
     }
     return std::nullopt;
+}
+
+/// With its escape, where it shows nothing or was escaped.
+std::string about_stray_mark(std::string_view mark, bool escaped) {
+    if (is_invisible(first_character(mark).value))
+        return fmt::format("网关地址里有看不见的字符（{}），请删去它，只保留地址本身。", percent_encode(mark));
+    if (escaped)
+        return fmt::format("网关地址里多了「{}」（{}），请删去它，只保留地址本身。", mark, percent_encode(mark));
+    return fmt::format("网关地址里多了「{}」，请删去它，只保留地址本身。", mark);
 }
 
 Result<std::string> gateway_address(std::string_view text) {
@@ -33,14 +42,14 @@ Result<std::string> gateway_address(std::string_view text) {
     if (split_at_white_space(address).size() > 1)
         return fail("网关地址不能包含空格，请重新复制完整地址，或删去其中的空格。");
     if (const auto mark = stray_mark_in(address))
-        return fail("网关地址里多了「{}」，请删去它，只保留地址本身。", *mark);
+        return fail("{}", about_stray_mark(*mark, false));
     const auto url = Url::parse(address);
     if (!url || !url->is_web())
         return fail("网关地址格式无效，请填写以 https:// 开头的完整地址。");
     // Also escaped, as a browser's address bar copies it: it would be shown and sent as the mark itself.
     const auto path_as_sent = percent_decode(url->path);
     if (const auto mark = stray_mark_in(path_as_sent))
-        return fail("网关地址里多了「{}」（{}），请删去它，只保留地址本身。", *mark, percent_encode(*mark));
+        return fail("{}", about_stray_mark(*mark, true));
     if (url->scheme != "https" && !url->is_loopback())
         return fail("网关地址必须使用 HTTPS，只有本机地址可以使用 HTTP。");
     if (url->has_credentials || url->query || url->fragment)
