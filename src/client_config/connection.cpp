@@ -108,6 +108,10 @@ Result<std::string> gateway_key(std::string_view text) {
     // No kind of key has them, but a line of JSON, of a shell or of a page does.
     if (key.find_first_of("\"'`<>") != std::string_view::npos)
         return fail("调用 Key 只需粘贴 Key 本身，不要带引号或尖括号。");
+    // As a sentence, a list or a template around it writes it.
+    for (const auto* brackets : {"()", "[]", "{}"})
+        if (key.size() > 2 && key.front() == brackets[0] && key.back() == brackets[1])
+            return fail("调用 Key 只需粘贴 Key 本身，不要带括号。");
     // As shown by a provider's list of keys, which never shows the whole.
     if (key.contains('*') || key.contains("..."))
         return fail("这是打码显示的 Key（含 * 或 ...），无法使用。请在服务商后台复制完整的 Key。");
