@@ -16,7 +16,8 @@ Result<std::string> plain_text(std::string_view text, std::string_view label) {
 }
 
 /// A quote mark or a sign of the sentence around it, as copied with the address, or a character that shows nothing,
-/// as a chat copies along: no gateway's address has one. The ASCII signs of punctuation may all stand in a path.
+/// as a chat copies along: no gateway's address has one. The ASCII signs of punctuation may all stand in a path, but
+/// not end it as they end a sentence, or close a bracket that it does not open.
 std::optional<std::string_view> stray_mark_in(std::string_view address) {
     for (auto rest = address; !rest.empty();) {
         const auto character = first_character(rest);
@@ -25,6 +26,10 @@ std::optional<std::string_view> stray_mark_in(std::string_view address) {
             return character.bytes;
         rest.remove_prefix(character.bytes.size());
     }
+    const auto last = address.substr(address.empty() ? 0 : address.size() - 1);
+    if (!last.empty() && (std::string_view(".,;:!?").contains(last[0]) || (last == ")" && !address.contains('(')) ||
+                          (last == "]" && !address.contains('['))))
+        return last;
     return std::nullopt;
 }
 

@@ -74,6 +74,10 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiBase", "https://gw.zarv.example/v1%22", "多了「\"」（%22）"},
         {"apiBase", "https://gw.zarv.example/v1'", "多了「'」"},
         {"apiBase", "<https://gw.zarv.example/v1>", "多了「<」"},
+        {"apiBase", "https://gw.zarv.example/v1.", "多了「.」"},
+        {"apiBase", "https://gw.zarv.example/v1,", "多了「,」"},
+        {"apiBase", "https://gw.zarv.example/v1;", "多了「;」"},
+        {"apiBase", "https://gw.zarv.example/v1)", "多了「)」"},
         {"apiBase", "https://gw.zarv.example/v1\u200b", "看不见的字符（%E2%80%8B）"},
         {"apiBase", "\u2060https://gw.zarv.example/v1", "看不见的字符（%E2%81%A0）"},
         {"apiBase", "https://gw.zarv.example/v1%E2%80%8E", "看不见的字符（%E2%80%8E）"},
@@ -149,6 +153,25 @@ TEST_F(Connections, KeysOfEveryShapeThatCanWorkAreTaken) {
     for (const auto key : keys) {
         must(connect("codex", connection_to("https://gw.example/v1", key)));
         EXPECT_EQ(key_variable(), key);
+    }
+}
+
+TEST_F(Connections, AddressesOfEveryShapeThatCanWorkAreTakenAsTheSameUrl) {
+    const std::pair<std::string_view, std::string_view> addresses[] = {
+        {"https://gw.example:8443/v1", "https://gw.example:8443/v1"},
+        {"http://[::1]:18080/v1", "http://[::1]:18080/v1"},
+        {"https://[2001:db8::1]:8443/v1", "https://[2001:db8::1]:8443/v1"},
+        {"https://gw.example/my%20gw/v1", "https://gw.example/my%20gw/v1"},
+        {"https://gw.example/a%2Fb/v1", "https://gw.example/a%2Fb/v1"},
+        {"https://gw.example/~me/(beta)/v1.2", "https://gw.example/~me/(beta)/v1.2"},
+        {"https://网关.例子/v1", "https://网关.例子/v1"},
+        {"https://xn--fiq228c.example/v1", "https://xn--fiq228c.example/v1"},
+        {"https://gw.example/%E8%B7%AF/v1", "https://gw.example/路/v1"},
+        {"https://gw.example", "https://gw.example/v1"},
+    };
+    for (const auto& [typed, written] : addresses) {
+        must(connect("codex", connection_to(typed)));
+        EXPECT_EQ(must(collect_client_statuses()).at(0).api_base, written) << typed;
     }
 }
 
