@@ -369,6 +369,7 @@ describe("the page", () => {
       for (const [fields, refusal] of [
         [{ 网关地址: "https://gw.zarv.example/v1/models", "调用 Key": key }, "请去掉末尾的 /models"],
         [{ 网关地址: "https://gw.zarv.example /v1" }, "网关地址不能包含空格"],
+        [{ 网关地址: "https://gw.zarv.example/v1。" }, "网关地址里多了「。」"],
         [{ 网关地址: "https://gw.zarv.example", "调用 Key": `Bearer ${key}` }, "不要带 Authorization: 或 Bearer"],
         [{ "调用 Key": "sk-very secret" }, "调用 Key 中间不能有空格"],
       ]) {
@@ -378,21 +379,21 @@ describe("the page", () => {
         assert.equal(await page.getByText("将要做的修改").count(), 0);
       }
 
-      await user.fill({ 网关地址: "https://网关.zarv.example/v1", "调用 Key": key });
+      await user.fill({ 网关地址: "https://网关.zarv.example/路径/v1", "调用 Key": key });
       await user.click("预览修改");
-      await user.sees("ZARV Route（https://网关.zarv.example）");
+      await user.sees("ZARV Route（https://网关.zarv.example/路径）");
       await confirm(user);
       const library = "AppData/Local/Claude-3p/configLibrary";
       const entry = profile.readJson(`${library}/${profile.readJson(`${library}/_meta.json`).appliedId}.json`);
-      assert.equal(entry.inferenceGatewayBaseUrl, "https://网关.zarv.example");
+      assert.equal(entry.inferenceGatewayBaseUrl, "https://网关.zarv.example/路径");
       await page
         .getByRole("region", { name: "已配置" })
-        .getByText("https://网关.zarv.example", { exact: true })
+        .getByText("https://网关.zarv.example/路径", { exact: true })
         .waitFor();
 
       await user.goTo("Claude Code");
       await user.click("连接网关");
-      await user.sees("写入已保存的网关地址（https://网关.zarv.example）");
+      await user.sees("写入已保存的网关地址（https://网关.zarv.example/路径）");
     },
   });
 

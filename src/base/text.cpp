@@ -110,6 +110,11 @@ bool is_white_space(char32_t character) {
            category == UTF8PROC_CATEGORY_ZL || category == UTF8PROC_CATEGORY_ZP;
 }
 
+bool is_punctuation(char32_t character) {
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(character));
+    return category >= UTF8PROC_CATEGORY_PC && category <= UTF8PROC_CATEGORY_PO;
+}
+
 std::string_view trim(std::string_view text) {
     return trim_end(trim_start(text));
 }
@@ -153,6 +158,11 @@ bool has_control_character(std::string_view text) {
         found |= utf8proc_category(static_cast<utf8proc_int32_t>(character.value)) == UTF8PROC_CATEGORY_CC;
     });
     return found;
+}
+
+bool is_invisible(char32_t character) {
+    const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(character));
+    return is_white_space(character) || category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_CF;
 }
 
 std::string without_control_characters(std::string_view text) {

@@ -36,6 +36,8 @@ std::string_view take_characters(std::string_view text, std::size_t count);
 
 /// The Unicode property White_Space.
 bool is_white_space(char32_t character);
+/// The Unicode categories of punctuation, such as "，" and "。".
+bool is_punctuation(char32_t character);
 std::string_view trim(std::string_view text);
 std::string_view trim_start(std::string_view text);
 std::string_view trim_end(std::string_view text);
@@ -48,6 +50,8 @@ std::string_view strip_end(std::string_view text, std::string_view bytes);
 
 /// C0, DEL and C1.
 bool has_control_character(std::string_view text);
+/// White space, controls and format characters such as the marks of direction: what shows no glyph of its own.
+bool is_invisible(char32_t character);
 std::string without_control_characters(std::string_view text);
 
 std::string to_lower(std::string_view text);

@@ -133,4 +133,31 @@ bool is_https_url(std::string_view text) {
     return url && url->scheme == "https";
 }
 
+std::string readable_path(std::string_view path) {
+    const auto escaped_byte = [&](std::size_t at) {
+        return path.substr(at, 1) == "%" && is_hex(path.substr(at + 1, 2), 2) && path[at + 1] >= '8';
+    };
+    std::string readable;
+    for (std::size_t at = 0; at < path.size();) {
+        auto end = at;
+        while (escaped_byte(end))
+            end += 3;
+        if (end == at) {
+            readable += path[at++];
+            continue;
+        }
+        const auto run = path.substr(at, end - at);
+        const auto bytes = percent_decode(run);
+        bool shown = is_valid_utf8(bytes);
+        for (auto rest = std::string_view(bytes); shown && !rest.empty();) {
+            const auto character = first_character(rest);
+            shown = !is_invisible(character.value);
+            rest.remove_prefix(character.bytes.size());
+        }
+        readable += shown ? bytes : std::string(run);
+        at = end;
+    }
+    return readable;
+}
+
 } // namespace helmwise

@@ -30,4 +30,9 @@ struct Url {
 
 bool is_https_url(std::string_view text);
 
+/// A path as a person reads it, and as a browser shows it: the escapes of characters beyond ASCII give those
+/// characters back, unless they show no glyph. Every other escape stays, so that parsing the path again gives the
+/// same URL.
+std::string readable_path(std::string_view path);
+
 } // namespace helmwise

@@ -13,6 +13,10 @@ public:
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto config = TRY(naming_the_file(parse_toml(TRY(read_config()).value_or(""))));
+        if (const auto table = table_holding_our_gateway(config))
+            return fail(
+                "{} 里的 ZARV Route 设置位于 [{}] 表下，Codex 不会把它当作默认服务商，还可能因此无法读取这个表。",
+                adapter_paths().config_path, *table);
         if (config["model_provider"] != codex_provider_id)
             return std::nullopt;
         return ConfiguredGateway{text_or_empty(config["model_providers"][codex_provider_id]["base_url"]),

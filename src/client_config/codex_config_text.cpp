@@ -24,13 +24,30 @@ constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
 /// Codex drops the comments above whatever it removes or replaces, so those lines stand once more in our provider.
 constexpr std::string_view spare_mark = "# zarv-saved-spare: ";
 
-/// Also with a note that the user has added to the line.
+/// Also indented, with its spaces lost or with a note that the user has added to the line.
 bool is_marker(const TomlStatement& statement, std::string_view marker) {
-    return statement.kind == comment && trim(statement.text).starts_with(marker);
+    const auto squeezed = [](std::string_view text) {
+        auto words = to_ascii_lower(text);
+        std::erase_if(words, [](char c) { return c == ' ' || c == '\t'; });
+        return words;
+    };
+    return statement.kind == comment && squeezed(trim(statement.text)).starts_with(squeezed(marker));
 }
 
 bool is_marker(const TomlStatement& statement) {
     return is_marker(statement, start_marker) || is_marker(statement, end_marker);
+}
+
+/// The line that was set aside behind `mark`, also where a hand has indented the mark or lost one of its spaces.
+std::optional<std::string_view> behind(std::string_view mark, const TomlStatement& statement) {
+    if (statement.kind != comment)
+        return std::nullopt;
+    auto text = strip_start(statement.text, " \t");
+    const auto name = strip_end(strip_start(mark, "# "), " ");
+    if (!text.starts_with('#') || !(text = strip_start(text.substr(1), " \t")).starts_with(name))
+        return std::nullopt;
+    text.remove_prefix(name.size());
+    return text.starts_with(' ') ? text.substr(1) : text;
 }
 
 bool selects_model(const TomlStatement& statement) {
@@ -47,7 +64,7 @@ bool is_in_our_way(const TomlStatement& statement) {
 }
 
 bool is_spare(const TomlStatement& statement) {
-    return statement.text.starts_with(spare_mark);
+    return behind(spare_mark, statement).has_value();
 }
 
 bool has(const Statements& statements, TomlStatement::Kind kind, const Name& name) {
@@ -110,8 +127,8 @@ std::string spare_copy_of(const Statements& statements) {
 Statements statements_behind(std::string_view mark, const Statements& statements) {
     std::string text;
     for (const auto& statement : statements)
-        if (statement.text.starts_with(mark))
-            text += statement.text.substr(mark.size());
+        if (const auto line = behind(mark, statement))
+            text += *line;
     return split_toml_statements(text);
 }
 
@@ -140,14 +157,16 @@ Statements fill_in_dropped_tables(Statements statements, const Statements& spare
 /// The statements that were set aside in the run of marked comments at the front, which is consumed.
 Statements take_saved_keys(std::span<const TomlStatement>& rest) {
     std::string text;
-    for (; !rest.empty() && rest.front().text.starts_with(saved_key_mark); rest = rest.subspan(1))
-        text += rest.front().text.substr(saved_key_mark.size());
+    for (std::optional<std::string_view> line; !rest.empty() && (line = behind(saved_key_mark, rest.front()));
+         rest = rest.subspan(1))
+        text += *line;
     return split_toml_statements(text);
 }
 
 /// A key that has been given a value meanwhile keeps that value, and its old one becomes a plain comment: a mark
 /// left behind would make the user's later settings look like ours. A key that Codex has since put a table in front
-/// of moves up, or it would become that table's.
+/// of moves up, or it would become that table's, and so do the comments right above it: Codex too keeps a key's
+/// comments with it, and those at the head of the user's file stand there.
 std::string bring_back_saved(const Statements& statements) {
     std::set<Name> assigned;
     for (const auto& statement : statements)
@@ -155,10 +174,12 @@ std::string bring_back_saved(const Statements& statements) {
 
     std::string top_level;
     std::string tables;
+    std::string comments_in_table;
     for (std::span rest = statements; !rest.empty();) {
         const auto& statement = rest.front();
-        auto& here = statement.in_table ? tables : top_level;
-        if (statement.text.starts_with(saved_key_mark)) {
+        if (behind(saved_key_mark, statement)) {
+            top_level += std::exchange(comments_in_table, "");
+            auto& here = statement.in_table ? tables : top_level;
             for (const auto& saved : take_saved_keys(rest)) {
                 if (assigned.insert(saved.name).second)
                     top_level += saved.text;
@@ -167,39 +188,102 @@ std::string bring_back_saved(const Statements& statements) {
             }
             continue;
         }
-        const bool saved_table = statement.text.starts_with(saved_table_mark);
-        here += statement.text.substr(saved_table ? saved_table_mark.size() : 0);
+        const auto set_aside = behind(saved_table_mark, statement);
+        const auto text = set_aside.value_or(statement.text);
+        if (!statement.in_table)
+            top_level += text;
+        else if (statement.kind == comment && !set_aside)
+            comments_in_table += text;
+        else
+            tables += std::exchange(comments_in_table, "") + std::string(text);
         rest = rest.subspan(1);
     }
-    return top_level + tables;
-}
-
-/// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
-/// block, which Codex would have written in place of ours. The block runs to the end when Codex has dropped its end,
-/// and from the top when it has dropped its start: it takes the comment above our model for a part of that key.
-Statements take_out_ours(const Statements& statements, const Json& document) {
-    const auto& provider = document["model_provider"];
-    const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
-    const auto spares = statements_behind(spare_mark, statements);
-    const auto first_marker = std::ranges::find_if(statements, [](const auto& each) { return is_marker(each); });
-    Statements kept;
-    bool in_our_block = first_marker != statements.end() && is_marker(*first_marker, end_marker);
-    for (const auto& statement : statements) {
-        if (is_marker(statement))
-            in_our_block = is_marker(statement, start_marker);
-        else if (!is_spare(statement) && !defines_our_provider(statement) &&
-                 !(selection_is_ours && selects_model(statement) &&
-                   (in_our_block || statement.name[0] == "model_provider")))
-            kept.push_back(statement);
-    }
-    const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
-    return fill_in_dropped_tables(split_toml_statements(bring_back_saved(saved)), spares);
+    return top_level + tables + comments_in_table;
 }
 
 bool bears_our_marks(const Statements& statements) {
     return std::ranges::any_of(statements, [](const TomlStatement& statement) {
-        return is_marker(statement) || is_spare(statement) || statement.text.starts_with(saved_key_mark);
+        return is_marker(statement) || is_spare(statement) || behind(saved_key_mark, statement);
     });
+}
+
+/// Which statements stand in one of our blocks. Markers that come in pairs enclose one each, in whichever order they
+/// stand. Otherwise a start opens one and an end closes it; the block runs to the end when Codex has dropped its end,
+/// and from the top when it has dropped its start: it takes the comment above our model for a part of that key.
+/// Where both are lost but the block's settings are still there, nothing tells a model of ours from another.
+std::vector<bool> in_our_blocks(const Statements& statements) {
+    std::vector<std::size_t> markers;
+    for (std::size_t at = 0; at < statements.size(); ++at)
+        if (is_marker(statements[at]))
+            markers.push_back(at);
+    if (markers.empty())
+        return std::vector<bool>(statements.size(),
+                                 bears_our_marks(statements) && std::ranges::any_of(statements, defines_our_provider));
+    bool paired = markers.size() % 2 == 0;
+    for (std::size_t pair = 0; paired && pair < markers.size(); pair += 2)
+        paired = is_marker(statements[markers[pair]], start_marker) !=
+                 is_marker(statements[markers[pair + 1]], start_marker);
+
+    std::vector<bool> inside(statements.size());
+    bool in = !paired && is_marker(statements[markers.front()], end_marker);
+    for (std::size_t at = 0; at < statements.size(); ++at) {
+        if (is_marker(statements[at]))
+            in = paired ? !in : is_marker(statements[at], start_marker);
+        else
+            inside[at] = in;
+    }
+    return inside;
+}
+
+/// A statement named as it is written, without the table that it stands in.
+TomlStatement as_written(const TomlStatement& statement) {
+    const auto alone = split_toml_statements(statement.text);
+    return {statement.kind, statement.text, alone.empty() ? Name{} : alone.front().name};
+}
+
+/// Which statements stand in a table into which our provider has been moved, where no setting of the user's would
+/// select a model: it is no profile.
+std::vector<bool> in_tables_holding_ours(const Statements& statements) {
+    std::vector<bool> holding(statements.size());
+    for (std::size_t start = 0, at = 0; at <= statements.size(); ++at) {
+        if (at < statements.size() && (at == start || statements[at].kind != header))
+            continue;
+        const bool ours = std::ranges::any_of(std::span(statements).subspan(start, at - start), [](const auto& each) {
+            return each.kind == assignment && each.in_table && defines_our_provider(as_written(each));
+        });
+        std::fill(holding.begin() + static_cast<std::ptrdiff_t>(start),
+                  holding.begin() + static_cast<std::ptrdiff_t>(at), ours);
+        start = at;
+    }
+    return holding;
+}
+
+/// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
+/// block, which Codex would have written in place of ours. Where the user has moved our block into a table, Codex
+/// reads our settings as that table's, so until a table opens inside the block they are known by the names written,
+/// and so they are in a table that holds our provider, also where the markers are lost.
+Statements take_out_ours(const Statements& statements, const Json& document) {
+    const auto& provider = document["model_provider"];
+    const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
+    const auto spares = statements_behind(spare_mark, statements);
+    const auto inside = in_our_blocks(statements);
+    const auto moved = in_tables_holding_ours(statements);
+    Statements kept;
+    bool table_opened_in_block = false;
+    for (std::size_t at = 0; at < statements.size(); ++at) {
+        const auto& statement = statements[at];
+        const auto written = as_written(statement);
+        table_opened_in_block = inside[at] && (table_opened_in_block || statement.kind == header);
+        const bool ours_as_written = (inside[at] && !table_opened_in_block) || moved[at];
+        const auto& read = ours_as_written ? written : statement;
+        if (!is_marker(statement) && !is_spare(statement) && !defines_our_provider(statement) &&
+            !defines_our_provider(written) &&
+            !(selection_is_ours && selects_model(read) &&
+              (inside[at] || moved[at] || read.name[0] == "model_provider")))
+            kept.push_back(statement);
+    }
+    const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
+    return fill_in_dropped_tables(split_toml_statements(bring_back_saved(saved)), spares);
 }
 
 /// `requires_openai_auth` stays unset: it could make Codex send the user's ChatGPT token to the gateway.
@@ -251,6 +335,27 @@ Result<std::string> without_codex_gateway(std::string_view config) {
     if (!bears_our_marks(statements) && document["model_provider"] != codex_provider_id)
         return std::string(config);
     return framing.finish(text_of(take_out_ours(statements, document)));
+}
+
+std::optional<std::string> table_holding_our_gateway(const Json& config) {
+    std::vector<std::pair<std::string, const Json*>> tables{{"", &config}};
+    while (!tables.empty()) {
+        const auto [name, table] = tables.back();
+        tables.pop_back();
+        const bool selects_ours = (*table)["model_provider"] == codex_provider_id && !name.starts_with("profiles.");
+        if (!name.empty() && (selects_ours || !(*table)["model_providers"][codex_provider_id].is_null()))
+            return name;
+        for (const auto& [key, value] : *table->object()) {
+            const auto inner = name.empty() ? key : fmt::format("{}.{}", name, key);
+            if (value.object())
+                tables.emplace_back(inner, &value);
+            else if (const auto* elements = value.array())
+                for (const auto& each : *elements)
+                    if (each.object())
+                        tables.emplace_back(inner, &each);
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace helmwise

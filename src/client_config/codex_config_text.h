@@ -15,4 +15,8 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
 /// Takes our settings out and gives the user's back.
 Result<std::string> without_codex_gateway(std::string_view config);
 
+/// The table, as "a.b", in which Codex reads a provider of ours or a choice of it as that table's own, which it may
+/// refuse: where a hand has moved our settings below a table's header. Codex reads them only at the top.
+std::optional<std::string> table_holding_our_gateway(const Json& config);
+
 } // namespace helmwise

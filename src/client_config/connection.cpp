@@ -1,5 +1,6 @@
 #include "client_config/connection.h"
 
+#include "base/encoding.h"
 #include "base/text.h"
 #include "base/url.h"
 
@@ -14,13 +15,46 @@ Result<std::string> plain_text(std::string_view text, std::string_view label) {
     return std::string(trim(text));
 }
 
+/// A quote mark or a sign of the sentence around it, as copied with the address, or a character that shows nothing,
+/// as a chat copies along: no gateway's address has one. The ASCII signs of punctuation may all stand in a path, but
+/// not end it as they end a sentence, or close a bracket that it does not open.
+std::optional<std::string_view> stray_mark_in(std::string_view address) {
+    for (auto rest = address; !rest.empty();) {
+        const auto character = first_character(rest);
+        if (character.value < 0x80 ? std::string_view("\"'`<>").contains(static_cast<char>(character.value))
+                                   : is_punctuation(character.value) || is_invisible(character.value))
+            return character.bytes;
+        rest.remove_prefix(character.bytes.size());
+    }
+    const auto last = address.substr(address.empty() ? 0 : address.size() - 1);
+    if (!last.empty() && (std::string_view(".,;:!?").contains(last[0]) || (last == ")" && !address.contains('(')) ||
+                          (last == "]" && !address.contains('['))))
+        return last;
+    return std::nullopt;
+}
+
+/// With its escape, where it shows nothing or was escaped.
+std::string about_stray_mark(std::string_view mark, bool escaped) {
+    if (is_invisible(first_character(mark).value))
+        return fmt::format("网关地址里有看不见的字符（{}），请删去它，只保留地址本身。", percent_encode(mark));
+    if (escaped)
+        return fmt::format("网关地址里多了「{}」（{}），请删去它，只保留地址本身。", mark, percent_encode(mark));
+    return fmt::format("网关地址里多了「{}」，请删去它，只保留地址本身。", mark);
+}
+
 Result<std::string> gateway_address(std::string_view text) {
     const auto address = TRY(plain_text(text, "网关地址"));
     if (split_at_white_space(address).size() > 1)
         return fail("网关地址不能包含空格，请重新复制完整地址，或删去其中的空格。");
+    if (const auto mark = stray_mark_in(address))
+        return fail("{}", about_stray_mark(*mark, false));
     const auto url = Url::parse(address);
     if (!url || !url->is_web())
         return fail("网关地址格式无效，请填写以 https:// 开头的完整地址。");
+    // Also escaped, as a browser's address bar copies it: it would be shown and sent as the mark itself.
+    const auto path_as_sent = percent_decode(url->path);
+    if (const auto mark = stray_mark_in(path_as_sent))
+        return fail("{}", about_stray_mark(*mark, true));
     if (url->scheme != "https" && !url->is_loopback())
         return fail("网关地址必须使用 HTTPS，只有本机地址可以使用 HTTP。");
     if (url->has_credentials || url->query || url->fragment)
@@ -29,27 +63,32 @@ Result<std::string> gateway_address(std::string_view text) {
     for (const auto* endpoint : {"/chat/completions", "/completions", "/responses", "/messages", "/models"})
         if (to_ascii_lower(path).ends_with(endpoint))
             return fail("网关地址只需填到接口路径之前（通常以 /v1 结尾），请去掉末尾的 {}。", endpoint);
-    return url->origin().append(path.empty() ? "/v1" : path);
+    // Shown and written as typed, as its host is: each client escapes the path when it sends a request.
+    return url->origin().append(path.empty() ? "/v1" : readable_path(path));
 }
 
 /// A line of a shell or a .env file, or a request's header: `OPENAI_API_KEY=…`, `$env:OPENAI_API_KEY=…`,
-/// `x-api-key: …`. Keys themselves may have ":" and "=" inside (`APIKey:APISecret`, the padding of base64), so only a
-/// name that says it holds a key or a token counts, or that of a variable in capitals before "=".
-bool starts_with_its_name(std::string_view key) {
+/// `x-api-key: …`, `apiKey=…`. Keys themselves may have ":" and "=" inside (`APIKey:APISecret`, the padding of
+/// base64), so only a name that says it holds a key or a token counts, or that of a variable in capitals before "=".
+/// Where the name ends; npos when there is none.
+std::size_t end_of_its_name(std::string_view key) {
     const auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
     for (auto separator = key.find_first_of("=:"); separator != std::string_view::npos;
          separator = key.find_first_of("=:", separator + 1)) {
-        if (strip_start(trim(key.substr(separator + 1)), "=").empty())
-            return false;
-        const auto name = to_ascii_lower(key.substr(0, separator));
+        const auto written = key.substr(0, separator);
+        const auto name = to_ascii_lower(written);
+        // `apikey`, `accessToken`: a name as code writes it, which a key in capitals such as `APIKey` is not. Before
+        // "=", as in a line of settings (`ApiKey=…`), it is a name however it is written.
         const bool says_so =
             std::ranges::any_of(std::initializer_list<std::string_view>{"_key", "-key", "_token", "-token"},
-                                [&](std::string_view end) { return name.ends_with(end); });
-        const bool is_variable = key[separator] == '=' && std::ranges::none_of(key.substr(0, separator), is_lower);
+                                [&](std::string_view end) { return name.ends_with(end); }) ||
+            ((is_lower(key.front()) || key[separator] == '=') && (name.ends_with("key") || name.ends_with("token")));
+        const bool is_variable = key[separator] == '=' && std::ranges::none_of(written, is_lower) &&
+                                 !strip_start(trim(key.substr(separator + 1)), "=").empty();
         if (says_so || is_variable)
-            return true;
+            return separator;
     }
-    return false;
+    return std::string_view::npos;
 }
 
 /// The clients send it in a header.
@@ -64,11 +103,23 @@ Result<std::string> gateway_key(std::string_view text) {
     if ((words.size() > 1 || scheme != first) &&
         is_one_of(to_ascii_lower(scheme), {"authorization", "bearer", "basic"}))
         return fail("调用 Key 只需粘贴 Key 本身，不要带 Authorization: 或 Bearer 等前缀。");
-    if (starts_with_its_name(key))
+    if (const auto name_end = end_of_its_name(key); name_end != std::string_view::npos) {
+        if (strip_start(key.substr(name_end + 1), "=: \"'").empty())
+            return fail("这里只有变量名或请求头名，没有 Key。请复制等号或冒号后面的 Key 本身。");
         return fail("调用 Key 只需粘贴 Key 本身，不要带 OPENAI_API_KEY= 或 x-api-key: 等变量名或请求头名。");
-    // No kind of key has them, but a line of JSON or of a shell does.
-    if (key.find_first_of("\"'") != std::string_view::npos)
-        return fail("调用 Key 只需粘贴 Key 本身，不要带引号。");
+    }
+    if (key.starts_with('$') || (key.size() > 2 && key.starts_with('%') && key.ends_with('%')))
+        return fail("这是环境变量的名字，不是 Key 本身。请粘贴变量里保存的 Key。");
+    // No kind of key has them, but a line of JSON, of a shell or of a page does.
+    if (key.find_first_of("\"'`<>") != std::string_view::npos)
+        return fail("调用 Key 只需粘贴 Key 本身，不要带引号或尖括号。");
+    // As a sentence, a list or a template around it writes it.
+    for (const auto* brackets : {"()", "[]", "{}"})
+        if (key.size() > 2 && key.front() == brackets[0] && key.back() == brackets[1])
+            return fail("调用 Key 只需粘贴 Key 本身，不要带括号。");
+    // As shown by a provider's list of keys, which never shows the whole.
+    if (key.contains('*') || key.contains("..."))
+        return fail("这是打码显示的 Key（含 * 或 ...），无法使用。请在服务商后台复制完整的 Key。");
     if (words.size() > 1)
         return fail("调用 Key 中间不能有空格或换行。请重新复制，只粘贴 Key 本身。");
     return plain_text(key, "调用 Key ");

@@ -73,6 +73,25 @@ TEST(Url, ReadsLikeABrowser) {
     EXPECT_FALSE(Url::parse("http://127.0.0.1.example/")->is_loopback());
 }
 
+TEST(Url, GivesAPathBackAsTyped) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"/%E8%B7%AF%E5%BE%84/v1", "/路径/v1"},
+        {"/%e8%b7%af/%20%2F%25", "/路/%20%2F%25"},
+        {"/%E8%B7", "/%E8%B7"},
+        {"/a%E2%80%AEb%E3%80%80c", "/a%E2%80%AEb%E3%80%80c"},
+        {"/%", "/%"},
+        {"/a%2Fb%25c", "/a%2Fb%25c"},
+    };
+    for (const auto& [path, readable] : cases) {
+        EXPECT_EQ(readable_path(path), readable) << path;
+        // The same URL, whose escapes may differ only in case.
+        const auto parsed = [](std::string_view typed) {
+            return to_ascii_lower(Url::parse(fmt::format("https://a.example{}", typed))->path);
+        };
+        EXPECT_EQ(parsed(readable), parsed(path));
+    }
+}
+
 TEST(Quoting, DoublesEveryQuoteThatEndsAPowerShellString) {
     EXPECT_EQ(quote_for_powershell("a'b‘c’d‚e‛$f"), "'a''b‘‘c’’d‚‚e‛‛$f'");
 }

@@ -1,3 +1,4 @@
+#include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "codex_accounts/account_store.h"
 #include "codex_accounts/sign_ins.h"
@@ -63,6 +64,23 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiBase", "https://gw.example/v1/models", "请去掉末尾的 /models"},
         {"apiBase", "https://gw.example/v1/completions", "请去掉末尾的 /completions"},
         {"apiBase", "https://gw.zarv .example/v1", "网关地址不能包含空格"},
+        {"apiBase", "https://gw.zarv.example/v1。", "多了「。」"},
+        {"apiBase", "https://gw.zarv.example/v1，", "多了「，」"},
+        {"apiBase", "（https://gw.zarv.example/v1）", "多了「（」"},
+        {"apiBase", "https://gw.zarv.example。/v1", "多了「。」"},
+        {"apiBase", "https://gw.zarv.example/v1\"", "多了「\"」"},
+        // As a browser's address bar copies it.
+        {"apiBase", "https://gw.zarv.example/v1%E3%80%82", "多了「。」（%E3%80%82）"},
+        {"apiBase", "https://gw.zarv.example/v1%22", "多了「\"」（%22）"},
+        {"apiBase", "https://gw.zarv.example/v1'", "多了「'」"},
+        {"apiBase", "<https://gw.zarv.example/v1>", "多了「<」"},
+        {"apiBase", "https://gw.zarv.example/v1.", "多了「.」"},
+        {"apiBase", "https://gw.zarv.example/v1,", "多了「,」"},
+        {"apiBase", "https://gw.zarv.example/v1;", "多了「;」"},
+        {"apiBase", "https://gw.zarv.example/v1)", "多了「)」"},
+        {"apiBase", "https://gw.zarv.example/v1\u200b", "看不见的字符（%E2%80%8B）"},
+        {"apiBase", "\u2060https://gw.zarv.example/v1", "看不见的字符（%E2%81%A0）"},
+        {"apiBase", "https://gw.zarv.example/v1%E2%80%8E", "看不见的字符（%E2%80%8E）"},
         {"apiKey", "密钥：sk-secret", "只能包含"},
         {"apiKey", "\u3000", "不能为空"},
         {"apiKey", "sk-secret\r\nx", "控制字符"},
@@ -84,6 +102,28 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiKey", "\"sk-secret\"", "不要带引号"},
         {"apiKey", "'sk-secret'", "不要带引号"},
         {"apiKey", "sk-secret\",", "不要带引号"},
+        {"apiKey", "`sk-secret`", "不要带引号"},
+        {"apiKey", "<sk-secret>", "不要带引号或尖括号"},
+        {"apiKey", "(sk-secret)", "不要带括号"},
+        {"apiKey", "[sk-secret]", "不要带括号"},
+        {"apiKey", "{sk-secret}", "不要带括号"},
+        {"apiKey", "‹sk-secret›", "只能包含"},
+        {"apiKey", "apikey:sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "key:sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "token:sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "apiKey=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "accessToken=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "key=AIzaSyA-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "ApiKey=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "Token=sk-secret", "不要带 OPENAI_API_KEY= 或 x-api-key:"},
+        {"apiKey", "OPENAI_API_KEY=", "只有变量名或请求头名，没有 Key"},
+        {"apiKey", "x-api-key:", "只有变量名或请求头名，没有 Key"},
+        {"apiKey", "apiKey=\"\"", "只有变量名或请求头名，没有 Key"},
+        {"apiKey", "sk-****abcd", "打码"},
+        {"apiKey", "sk-abc...wxyz", "打码"},
+        {"apiKey", "$OPENAI_API_KEY", "环境变量的名字"},
+        {"apiKey", "%OPENAI_API_KEY%", "环境变量的名字"},
+        {"apiKey", "${OPENAI_API_KEY}", "环境变量的名字"},
         {"model", "other", "模型列表"},
         {"models", Json::Array{"large", ""}, "不能为空"},
     };
@@ -107,11 +147,31 @@ TEST_F(Connections, KeysOfEveryShapeThatCanWorkAreTaken) {
         "AB_CD==",          "bce-v3/ALTAK-a1/b2c3",
         "sk-proj.a_b-c",    "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln",
         "api_key",          "id=abc",
-        "key:with:colons",  "APP_ID:APP_SECRET",
+        "k3y:with:colons",  "APP_ID:APP_SECRET",
+        "Key:Secret",       "ab%cd",
     };
     for (const auto key : keys) {
         must(connect("codex", connection_to("https://gw.example/v1", key)));
         EXPECT_EQ(key_variable(), key);
+    }
+}
+
+TEST_F(Connections, AddressesOfEveryShapeThatCanWorkAreTakenAsTheSameUrl) {
+    const std::pair<std::string_view, std::string_view> addresses[] = {
+        {"https://gw.example:8443/v1", "https://gw.example:8443/v1"},
+        {"http://[::1]:18080/v1", "http://[::1]:18080/v1"},
+        {"https://[2001:db8::1]:8443/v1", "https://[2001:db8::1]:8443/v1"},
+        {"https://gw.example/my%20gw/v1", "https://gw.example/my%20gw/v1"},
+        {"https://gw.example/a%2Fb/v1", "https://gw.example/a%2Fb/v1"},
+        {"https://gw.example/~me/(beta)/v1.2", "https://gw.example/~me/(beta)/v1.2"},
+        {"https://网关.例子/v1", "https://网关.例子/v1"},
+        {"https://xn--fiq228c.example/v1", "https://xn--fiq228c.example/v1"},
+        {"https://gw.example/%E8%B7%AF/v1", "https://gw.example/路/v1"},
+        {"https://gw.example", "https://gw.example/v1"},
+    };
+    for (const auto& [typed, written] : addresses) {
+        must(connect("codex", connection_to(typed)));
+        EXPECT_EQ(must(collect_client_statuses()).at(0).api_base, written) << typed;
     }
 }
 
@@ -300,6 +360,29 @@ TEST_F(Connections, ClearingSaysSoWhenAnEarlierConnectionComesBack) {
 
     must(commands.call("clear_client_config", client("codex")));
     EXPECT_EQ(content_of(codex_config), "");
+}
+
+TEST_F(Connections, CodexsSettingsAreReadBackOnlyWhereCodexReadsThem) {
+    const std::string users = "model = \"o3\"\n[features]\nx = true\n";
+    put_file(codex_config, users);
+    must(connect("codex"));
+    auto applied = content_of(codex_config);
+    const auto block_end = applied.find("[features]");
+    put_file(codex_config, applied.substr(block_end) + applied.substr(0, block_end));
+    EXPECT_THAT(must(collect_client_statuses()).at(0).config_error, Optional(HasSubstr("[features] 表下")));
+
+    must(connect("codex"));
+    EXPECT_EQ(content_of(codex_config), applied);
+    put_file(codex_config, applied.substr(block_end) + applied.substr(0, block_end));
+    EXPECT_EQ(must(commands.call("clear_client_config", client("codex")))["message"],
+              "已移除网关配置，其他设置保持不变。");
+    EXPECT_EQ(content_of(codex_config), users);
+
+    // Nothing of ours, so it stays; but Codex would take it for a setting of that table.
+    const std::string by_hand = "[features]\nmodel_provider = \"zarv_route\"\n";
+    put_file(codex_config, by_hand);
+    EXPECT_THAT(error_of(connect("codex")), HasSubstr("[features] 表下"));
+    EXPECT_EQ(content_of(codex_config), by_hand);
 }
 
 TEST_F(Connections, AWorkbenchKeyIsCheckedAgainBeforeItIsWritten) {

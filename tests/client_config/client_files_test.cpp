@@ -1,3 +1,5 @@
+#include "base/toml.h"
+#include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "client_config/json_config.h"
 
@@ -311,6 +313,18 @@ TEST_F(Connections, ClaudeDesktopIsPreviewedWithTheAddressAsItWillBeWritten) {
 
     put_file(claude_library / "_meta.json", R"({"entries":1})");
     EXPECT_THAT(error_of(preview("claude")), HasSubstr(to_text(claude_library / "_meta.json")));
+}
+
+TEST_F(Connections, APathIsShownAndWrittenAsTyped) {
+    const auto address = "https://网关.example/路径/v1";
+    const auto previews = must(preview("codex", connection_to(address)));
+    EXPECT_EQ(previews.array()->at(0)["actions"].array()->at(0),
+              fmt::format("把模型服务商设为 ZARV Route（{}）", address));
+    must(commands.call("apply_changes"));
+    EXPECT_EQ(must(parse_toml(content_of(codex_config)))["model_providers"]["zarv_route"]["base_url"], address);
+    EXPECT_EQ(must(collect_client_statuses()).at(0).api_base, address);
+    must(commands.call("restore_saved_connection", client("claude-code")));
+    EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://网关.example/路径");
 }
 
 TEST_F(Connections, TheProxyReplacesOnlyProxyLines) {

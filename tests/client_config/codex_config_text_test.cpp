@@ -67,8 +67,20 @@ TEST(CodexConfigText, AModelNameCannotBreakOutOfItsValue) {
 TEST(CodexConfigText, WhatCodexWroteBetweenTheMarkersSurvivesClearing) {
     auto config = connected("model = \"theirs\"\n");
     config = replace_all(config, "model = \"ours\"", "model = \"picked in Codex\"");
-    config = replace_all(config, end_marker, "added = 1\n[mcp_servers.x]\ncommand = \"x\"\n" + end_marker);
-    EXPECT_EQ(must(without_codex_gateway(config)), "added = 1\nmodel = \"theirs\"\n[mcp_servers.x]\ncommand = \"x\"\n");
+    config =
+        replace_all(config, end_marker,
+                    "added = 1\n[mcp_servers.x]\ncommand = \"x\"\n[profiles.fast]\nmodel = \"mini\"\n" + end_marker);
+    EXPECT_EQ(must(without_codex_gateway(config)),
+              "added = 1\nmodel = \"theirs\"\n[mcp_servers.x]\ncommand = \"x\"\n[profiles.fast]\nmodel = \"mini\"\n");
+}
+
+TEST(CodexConfigText, TheUsersHeadingStaysOnTopOfATableThatCodexAdds) {
+    // Codex puts a new table after the last key, which is ours, and so in front of all that follows it.
+    const std::string table = "\n[projects.\"/work/x\"]\ntrust_level = \"trusted\"\n";
+    const auto config = replace_all(connected("# mine\n# more\n\nmodel = \"o3\"\n"), end_marker, table + end_marker);
+    const auto cleared = must(without_codex_gateway(config));
+    EXPECT_EQ(cleared, "\n# mine\n# more\n\nmodel = \"o3\"" + table);
+    EXPECT_EQ(must(without_codex_gateway(connected(config))), cleared);
 }
 
 TEST(CodexConfigText, WhatIsSetAsideSurvivesTheRemovalOfTheTableBelowIt) {
@@ -120,6 +132,7 @@ TEST(CodexConfigText, AModelIsOursInOurBlockAndTheUsersOutsideIt) {
     const std::pair<std::string, std::string> cases[] = {
         {"model = \"gpt-5.1\"\n" + rest, theirs},
         {replace_all(block, ours, "") + "model = \"gpt-5.1\"\n" + rest, theirs},
+        {"model = \"gpt-5.1\"\n" + replace_all(block, ours, "") + rest, theirs},
         {replace_all(applied, start_marker, "# >>> ZARV ROUTE MANAGED START >>> (do not edit)\n"), given_back},
         {replace_all(applied, start_marker, ""), given_back},
         // Codex removes the comment above a key with it, and puts a new key last in the block.
@@ -134,6 +147,62 @@ TEST(CodexConfigText, AModelIsOursInOurBlockAndTheUsersOutsideIt) {
     }
     EXPECT_THAT(connected(cases[0].first), HasSubstr("# zarv-saved: model = \"gpt-5.1\"\n"));
     EXPECT_EQ(must(without_codex_gateway("model_provider = \"zarv_route\"\n" + cases[0].first)), theirs);
+    // Set by hand, without our marks.
+    EXPECT_EQ(must(without_codex_gateway(
+                  "model = \"mine\"\nmodel_provider = \"zarv_route\"\nmodel_providers.zarv_route.base_url = \"u\"\n")),
+              "model = \"mine\"\n");
+}
+
+/// Our block as the user or a tool may have moved or marred it. Each is taken out, and connecting again puts it back
+/// at the top, where Codex reads our model as its own and not as a setting of the table that it stood in.
+TEST(CodexConfigText, OurBlockIsFoundWhereverItStandsAndThroughDamagedMarks) {
+    const std::string users = "# mine\nmodel = \"o3\"\n[features]\nx = true\n[mcp_servers.docs]\ncommand = \"docs\"\n";
+    const auto applied = connected(users);
+    const auto after_block = applied.find(end_marker) + end_marker.size();
+    const auto block = applied.substr(0, after_block);
+    const auto rest = applied.substr(after_block);
+    const std::string start_marker = "# >>> ZARV ROUTE MANAGED START >>>\n";
+    const auto with_markers = [&](std::string_view start, std::string_view end, std::string_view text) {
+        return replace_all(replace_all(replace_all(text, start_marker, "\x01"), end_marker, end), "\x01", start);
+    };
+    const auto under_features = [&](std::string_view moved) {
+        return replace_all(rest, "[mcp_servers.docs]\n", fmt::format("{}[mcp_servers.docs]\n", moved));
+    };
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"moved under [mcp_servers.docs]", rest + block},
+        {"moved under [features]", under_features(block)},
+        {"moved under [features], its end lost", under_features(replace_all(block, end_marker, ""))},
+        {"moved under [features], its start lost", under_features(replace_all(block, start_marker, ""))},
+        {"moved under [features], both markers lost", under_features(with_markers("", "", block))},
+        {"start and end swapped", with_markers(end_marker, start_marker, applied)},
+        {"both markers lost", with_markers("", "", applied)},
+        {"start and end swapped, under [features]", under_features(with_markers(end_marker, start_marker, block))},
+        {"no space after #",
+         with_markers("#>>> ZARV ROUTE MANAGED START >>>\n", "#<<< ZARV ROUTE MANAGED END <<<\n", applied)},
+        {"indented markers",
+         with_markers("  # >>> ZARV ROUTE MANAGED START >>>\n", "\t# <<< ZARV ROUTE MANAGED END <<<\n", applied)},
+        {"markers in lower case",
+         with_markers("# >>> zarv route managed start >>>\n", "# <<< zarv route managed end <<<\n", applied)},
+        {"indented mark of what was set aside", replace_all(applied, "# zarv-saved: ", "    # zarv-saved: ")},
+        {"mark of what was set aside without spaces", replace_all(applied, "# zarv-saved: ", "#zarv-saved:")},
+    };
+    for (const auto& [damage, config] : cases) {
+        SCOPED_TRACE(fmt::format("{}:\n{}", damage, config));
+        EXPECT_EQ(must(without_codex_gateway(config)), users);
+        EXPECT_EQ(connected(config), applied);
+    }
+}
+
+TEST(CodexConfigText, TellsTheTableWhereCodexWouldReadOurSettingsAsItsOwn) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {connected("[features]\nx = true\n"), std::nullopt},
+        {"[profiles.p]\nmodel_provider = \"zarv_route\"\n", std::nullopt},
+        {"[features]\nmodel_provider = \"zarv_route\"\n", "features"},
+        {"[mcp_servers.docs]\nmodel_providers.zarv_route.base_url = \"u\"\n", "mcp_servers.docs"},
+        {"[[hooks]]\n[[hooks]]\nmodel_providers.zarv_route.name = \"n\"\n", "hooks"},
+    };
+    for (const auto& [config, table] : cases)
+        EXPECT_EQ(table_holding_our_gateway(must(parse_toml(config))), table) << config;
 }
 
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
