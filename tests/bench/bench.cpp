@@ -22,6 +22,8 @@ constexpr std::size_t gibibyte = 1 << 30;
 constexpr double memory_target_mib = 64;
 
 bool all_targets_met = true;
+/// HELMWISE.EXE and what follows it, without the flags that the benchmark library has taken.
+std::vector<std::string> arguments;
 
 struct Machine : Profile {
     void TestBody() override {}
@@ -186,7 +188,7 @@ void start_to_first_answer(benchmark::State& state) {
         };
     };
     std::vector<Entrant> others;
-    if (const auto arguments = platform::command_line_arguments(); arguments.size() > 1)
+    if (arguments.size() > 1)
         others.emplace_back("earlier", starter(to_path(arguments[1])));
     race(
         state, [] { std::this_thread::sleep_for(500ms); }, starter(test_programs_folder() / "hasty_twin"),
@@ -194,7 +196,7 @@ void start_to_first_answer(benchmark::State& state) {
 }
 
 void executable_size(benchmark::State& state) {
-    const auto size = must(platform::file_info(platform::command_line_arguments().at(0))).size;
+    const auto size = must(platform::file_info(to_path(arguments.at(0)))).size;
     for (auto _ : state)
         report(state, "size_MiB", static_cast<double>(size) / mebibyte, 12);
 }
@@ -212,6 +214,7 @@ BENCHMARK(executable_size)->Iterations(1);
 int main(int argc, char** argv) {
     helmwise::test::prepare_process();
     benchmark::Initialize(&argc, argv);
+    helmwise::test::arguments.assign(argv + 1, argv + argc);
     benchmark::RunSpecifiedBenchmarks();
     return helmwise::test::all_targets_met ? 0 : 1;
 }
