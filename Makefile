@@ -42,10 +42,11 @@ test-sanitize: configure-sanitize
 	cmake --build --preset sanitize
 	$(CTEST) sanitize
 
+# `make bench EARLIER=…/tests/bin/hasty_twin` times the start of an earlier build beside this one's.
 bench: configure-linux windows
 	@scripts/install-packages $(TEST_PACKAGES) curl openssl unzip
 	cmake --build --preset linux --target bench
-	tests/sandbox build/linux/tests/bin/bench build/windows/helmwise.exe
+	tests/sandbox build/linux/tests/bin/bench build/windows/helmwise.exe $(EARLIER)
 
 # `make fuzz FUZZ_SECONDS=600` for a longer run.
 FUZZ_SECONDS := 180

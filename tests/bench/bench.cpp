@@ -1,6 +1,7 @@
-// bench HELMWISE.EXE
+// bench HELMWISE.EXE [EARLIER_HASTY_TWIN]
 //
 // Measures the program against its targets. A ratio is of medians, taken turn by turn with the rival in the same run.
+// The hasty twin of an earlier build, if given, takes its turns at the start beside this build's.
 #include "app/commands.h"
 #include "base/encoding.h"
 #include "base/text.h"
@@ -21,6 +22,8 @@ constexpr std::size_t gibibyte = 1 << 30;
 constexpr double memory_target_mib = 64;
 
 bool all_targets_met = true;
+/// HELMWISE.EXE and what follows it, without the flags that the benchmark library has taken.
+std::vector<std::string> arguments;
 
 struct Machine : Profile {
     void TestBody() override {}
@@ -57,20 +60,28 @@ double run_worker(std::vector<std::string> arguments) {
     return std::stod(run({test_programs_folder() / "bench_worker", std::move(arguments)})) / 1024;
 }
 
-/// `prepare` comes before every turn and is not timed.
-void race(benchmark::State& state, auto prepare, auto ours, auto rival, double target_ratio) {
-    std::vector<double> our_times;
-    std::vector<double> rival_times;
+using Entrant = std::pair<std::string, std::function<void()>>;
+
+/// `prepare` comes before every turn and is not timed. The others, if any, take their turns too, and are told by their
+/// ratios to the rival.
+void race(benchmark::State& state, auto prepare, auto ours, auto rival, double target_ratio,
+          const std::vector<Entrant>& others = {}) {
+    std::vector<Entrant> entrants{{"ours", ours}, {"rival", rival}};
+    entrants.insert(entrants.end(), others.begin(), others.end());
+    std::vector<std::vector<double>> times(entrants.size());
     for (auto _ : state) {
-        prepare();
-        our_times.push_back(seconds_for(ours));
-        prepare();
-        rival_times.push_back(seconds_for(rival));
-        state.SetIterationTime(our_times.back());
+        for (std::size_t i = 0; i < entrants.size(); ++i) {
+            prepare();
+            times[i].push_back(seconds_for(entrants[i].second));
+        }
+        state.SetIterationTime(times[0].back());
     }
-    state.counters["ours_s"] = percentile(our_times, 50);
-    state.counters["rival_s"] = percentile(rival_times, 50);
-    report(state, "ratio", percentile(our_times, 50) / percentile(rival_times, 50), target_ratio);
+    const auto rival_median = percentile(times[1], 50);
+    state.counters["ours_s"] = percentile(times[0], 50);
+    state.counters["rival_s"] = rival_median;
+    for (std::size_t i = 2; i < entrants.size(); ++i)
+        state.counters[entrants[i].first + "_ratio"] = percentile(times[i], 50) / rival_median;
+    report(state, "ratio", percentile(times[0], 50) / rival_median, target_ratio);
 }
 
 /// A Codex package that unpacks to 1 GiB in 5,000 entries, of text that deflates to three quarters.
@@ -170,17 +181,22 @@ void running_check_beside_long_commands(benchmark::State& state) {
 void start_to_first_answer(benchmark::State& state) {
     const Machine machine;
     // Not through a runner, which would wait for the web view's helper processes to let go of the pipes.
-    const auto starter = [](const char* program) {
+    const auto starter = [](const Path& program) {
         return [=] {
-            if (must(must(platform::Child::start({test_programs_folder() / program})).wait_for(1min)) != 0)
-                throw std::runtime_error(fmt::format("{} failed", program));
+            if (must(must(platform::Child::start({program})).wait_for(1min)) != 0)
+                throw std::runtime_error(fmt::format("{} failed", to_text(program)));
         };
     };
-    race(state, [] { std::this_thread::sleep_for(500ms); }, starter("hasty_twin"), starter("bare_window"), 1.25);
+    std::vector<Entrant> others;
+    if (arguments.size() > 1)
+        others.emplace_back("earlier", starter(to_path(arguments[1])));
+    race(
+        state, [] { std::this_thread::sleep_for(500ms); }, starter(test_programs_folder() / "hasty_twin"),
+        starter(test_programs_folder() / "bare_window"), 1.25, others);
 }
 
 void executable_size(benchmark::State& state) {
-    const auto size = must(platform::file_info(platform::command_line_arguments().at(0))).size;
+    const auto size = must(platform::file_info(to_path(arguments.at(0)))).size;
     for (auto _ : state)
         report(state, "size_MiB", static_cast<double>(size) / mebibyte, 12);
 }
@@ -198,6 +214,7 @@ BENCHMARK(executable_size)->Iterations(1);
 int main(int argc, char** argv) {
     helmwise::test::prepare_process();
     benchmark::Initialize(&argc, argv);
+    helmwise::test::arguments.assign(argv + 1, argv + argc);
     benchmark::RunSpecifiedBenchmarks();
     return helmwise::test::all_targets_met ? 0 : 1;
 }

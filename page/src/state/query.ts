@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useLayoutEffect, useRef, useState } from "preact/hooks";
 import { messageOf } from "../invoke";
 
 /** An answer, or why there is none. Before the first reply it has neither; during a reload it keeps the last. */
@@ -35,6 +35,7 @@ export function useQuery<Value>(ask: () => Promise<Value>): Source<Value> {
   }
 
   const reload = () => refresh().catch(() => {});
-  useEffect(() => void reload(), []);
+  // Before the first paint: an effect would wait for that frame, and the program's first answer with it.
+  useLayoutEffect(() => void reload(), []);
   return { ...state, refresh, reload };
 }

@@ -16,21 +16,31 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 
 namespace helmwise {
 namespace {
 
 using platform::WebWindow;
 
-[[noreturn]] void end_with_system() {
-    end_telemetry_session();
-    std::_Exit(0);
+/// The telemetry session's start may wait for child processes, so it is a task, which runs while the window opens
+/// and the page loads. The page's calls wait for it, and so does the session's end.
+std::future<void> start_session() {
+    std::promise<void> started;
+    auto future = started.get_future();
+    spawn_task([started = std::move(started)] mutable {
+        start_telemetry_session();
+        started.set_value();
+        flush_outbox();
+    });
+    return future;
 }
 
 /// The window with all that serves its page.
 class Application {
 public:
-    explicit Application(AppContext context) : context_(std::move(context)), updater_(context_.updater) {}
+    explicit Application(AppContext context)
+        : context_(std::move(context)), updater_(context_.updater), session_started_(start_session()) {}
 
     Result<> open_window(Path data_folder) {
         platform::PageHost host{
@@ -40,7 +50,11 @@ public:
             .may_navigate = std::bind_front(&Application::is_local, this),
             .may_close = std::bind_front(&Application::may_close, this),
             .receive = std::bind_front(&Application::receive, this),
-            .end_with_system = end_with_system,
+            .end_with_system =
+                [this] {
+                    end_session();
+                    std::_Exit(0);
+                },
         };
         window_ = TRY(WebWindow::open(context_.window, std::move(host)));
         register_built_in_commands(commands_, {context_, *window_, updater_, restart_requested_});
@@ -50,6 +64,11 @@ public:
 
     Result<> run_event_loop() { return window_->run(); }
     bool restart_requested() const { return restart_requested_; }
+
+    void end_session() {
+        session_started_.wait();
+        end_telemetry_session();
+    }
 
 private:
     bool is_local(std::string_view url) const { return is_in_origin(url, context_.page_origin); }
@@ -63,6 +82,7 @@ private:
     }
 
     void receive(std::string_view url, std::string_view message) {
+        session_started_.wait();
         route_message(message, {main_window_label, is_local(url)}, commands_,
                       std::bind_front(&WebWindow::post_message, window_.get()));
     }
@@ -72,6 +92,8 @@ private:
     std::unique_ptr<WebWindow> window_;
     CommandTable commands_;
     bool restart_requested_ = false;
+    /// Ready once the start is over, however it went.
+    std::future<void> session_started_;
 };
 
 template <class T>
@@ -114,13 +136,6 @@ bool is_first_window(std::optional<platform::InstanceGuard>& guard, std::string_
     return false;
 }
 
-/// Runs before the event loop, so the page's calls wait for it.
-void setup_app() {
-    start_telemetry_session();
-    spawn_task([] { flush_outbox(); });
-    spawn_task([] { remove_abandoned_drafts(); });
-}
-
 Result<> start_again() {
     const auto program = platform::process_image_path(platform::current_process_id());
     if (!program)
@@ -143,12 +158,12 @@ void run() {
     or_fatal(explain(application.open_window(data_folder), "澄屿Ai-Helmwise启动失败: {}"));
     if (guard)
         std::ignore = guard->announce_window();
-    setup_app();
+    spawn_task([] { remove_abandoned_drafts(); });
 
     or_fatal(application.run_event_loop());
 
     guard.reset(); // The window has gone, and a successor may take over while this process ends.
-    end_telemetry_session();
+    application.end_session();
     if (application.restart_requested())
         or_fatal(explain(start_again(), "重新启动失败：{}"));
     std::_Exit(0);

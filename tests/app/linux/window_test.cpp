@@ -138,6 +138,30 @@ TEST_F(Window, AStartWaitsForAHolderOfTheGuardThatShowsNoWindow) {
     EXPECT_EQ(exit_code(), 0);
 }
 
+/// The start looks into the run that left a marker, however long that takes. Meanwhile the window opens, and the
+/// page's calls wait.
+TEST_F(Window, ThePagesCallsWaitForTheSessionToStart) {
+    const auto released = root / "released";
+    const auto tasklist = StandIn(tools / "tasklist.exe").always({step::awaits(released)});
+    const StandIn powershell(tools / "powershell.exe");
+    put_file(
+        telemetry_folder() / "sessions" / "1-earlier.json",
+        fmt::format(R"({{"sessionId":"earlier","appVersion":"0.0.1","startedAt":{},"processId":1}})", unix_seconds()));
+    server.expect("GET app.zarv.example/updates/latest.json", {.status = 204});
+    start();
+    tasklist.wait_for_starts();
+    ASSERT_TRUE(has_geometry("X=210 Y=140 WIDTH=860 HEIGHT=620"));
+    std::this_thread::sleep_for(2s);
+    EXPECT_THAT(powershell.starts(), IsEmpty());
+
+    put_file(released, "");
+    powershell.wait_for_starts();
+    ASSERT_TRUE(wait_until([&] { return !server.requests().empty(); }, patience, 50ms));
+    xdotool("mousemove 1047 158 click 1");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(queued_outcomes(), ElementsAre("app.unclean_session failed unclean_session", run_began, run_ended));
+}
+
 /// A folder stands where the guard's lock file should be.
 TEST_F(Window, AGuardThatCannotBeHadKeepsNobodyFromWorking) {
     const auto name = settings::application_identifier();

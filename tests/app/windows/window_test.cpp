@@ -156,6 +156,23 @@ TEST_F(Window, AShutdownOfWindowsIsACleanEnd) {
     EXPECT_EQ(exit_code(), 0);
 }
 
+/// Another program closes the window while the start still looks into the run that left a marker.
+TEST_F(Window, OpensBesideTheSessionsStartAndEndsTheSessionAfterIt) {
+    const auto released = root / "released";
+    const auto tasklist = StandIn(tools / "tasklist.exe").always({step::awaits(released)});
+    put_file(
+        telemetry_folder() / "sessions" / "1-earlier.json",
+        fmt::format(R"({{"sessionId":"earlier","appVersion":"0.0.1","startedAt":{},"processId":1}})", unix_seconds()));
+    open();
+    tasklist.wait_for_starts();
+    PostMessageW(FindWindowW(nullptr, L"澄屿Ai-Helmwise"), WM_CLOSE, 0, 0);
+    expect_log("closed");
+
+    put_file(released, "");
+    EXPECT_EQ(exit_code(), 0);
+    EXPECT_THAT(queued_outcomes(), ElementsAre("app.unclean_session failed unclean_session", run_began, run_ended));
+}
+
 TEST_F(Window, StaysOnTheScreenWhenItGrowsInACorner) {
     open();
     control("compact");
