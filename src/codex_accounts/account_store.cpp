@@ -41,10 +41,9 @@ Result<> forget_in_auth_backup(const Path& auth_path, const CodexAccount& accoun
     if (!json || !json->object() || !login || !are_tokens_of(login->tokens, account))
         return {};
     json->erase("tokens");
-    const bool holds_more = std::ranges::any_of(*json->object(), [](const auto& member) {
-        return !member.second.is_null() && !is_one_of(member.first, {"auth_mode", "last_refresh"});
-    });
-    const auto forgotten = holds_more ? write_file_atomic(copy, json->pretty() + '\n') : platform::remove_file(copy);
+    const auto forgotten = has_other_members(*json, {"auth_mode", "last_refresh"})
+                               ? write_file_atomic(copy, json->pretty() + '\n')
+                               : platform::remove_file(copy);
     return explain(forgotten, "账号已删除，但清理 {} 失败：{}", copy);
 }
 

@@ -41,13 +41,6 @@ std::optional<std::string> capture_current_codex_login(CodexAccountStore& store,
     return account->identity.account_id;
 }
 
-bool has_other_members(const Json& value, std::initializer_list<std::string_view> known) {
-    const auto* members = value.object();
-    return members && std::ranges::any_of(*members, [&](const auto& member) {
-               return !member.second.is_null() && !is_one_of(member.first, known);
-           });
-}
-
 /// A file that cannot be understood may hold anything, and so may a key that we do not know, beside the tokens or
 /// among them: Codex has logins of other kinds, such as a Bedrock key or a personal access token.
 bool holds_unstored_credential(std::string_view auth_bytes, const CodexAccountStore& store) {

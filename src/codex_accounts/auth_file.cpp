@@ -54,6 +54,13 @@ bool CodexAuthFile::uses_tokens() const {
     return !openai_api_key && !personal_access_token && !bedrock_api_key;
 }
 
+bool has_other_members(const Json& value, std::initializer_list<std::string_view> known) {
+    const auto* members = value.object();
+    return members && std::ranges::any_of(*members, [&](const auto& member) {
+               return !member.second.is_null() && !is_one_of(member.first, known);
+           });
+}
+
 bool is_same_sign_in(const CodexAccountIdentity& a, const CodexAccountIdentity& b) {
     if (a.account_id != b.account_id)
         return false;

@@ -2,6 +2,7 @@
 
 #include "base/record.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -75,6 +76,10 @@ struct CodexAccountIdentity {
         fields.optional("subscriptionUntil", subscription_until, left_out);
     }
 };
+
+/// Whether an object of auth.json has a member that is not null beyond those named, such as a login of a kind that we
+/// do not know.
+bool has_other_members(const Json& value, std::initializer_list<std::string_view> known);
 
 /// The same account id and the same user id, or the same e-mail where either has no user id.
 bool is_same_sign_in(const CodexAccountIdentity& a, const CodexAccountIdentity& b);
