@@ -76,7 +76,7 @@ TEST(CodexConfigText, WhatCodexWroteBetweenTheMarkersSurvivesClearing) {
 
 TEST(CodexConfigText, TheUsersHeadingStaysOnTopOfATableThatCodexAdds) {
     // Codex puts a new table after the last key, which is ours, and so in front of all that follows it.
-    const std::string table = "\n[projects.\"/work/x\"]\ntrust_level = \"trusted\"\n";
+    const std::string table = "\n[projects.\"/code/x\"]\ntrust_level = \"trusted\"\n";
     const auto config = replace_all(connected("# mine\n# more\n\nmodel = \"o3\"\n"), end_marker, table + end_marker);
     const auto cleared = must(without_codex_gateway(config));
     EXPECT_EQ(cleared, "\n# mine\n# more\n\nmodel = \"o3\"" + table);
