@@ -110,7 +110,8 @@ bool suits_codex(const ServiceDevovurion& saved, const ConfiguredGateway& gatewa
 }
 
 /// Brings the user variable in line with Codex's configuration, and says which key Codex itself is to get: none
-/// unless config.toml selects our provider, for Codex passes its environment on to every command that it runs.
+/// unless config.toml may select our provider, for Codex passes its environment on to every command that it runs.
+/// One that cannot be read may.
 /// The variable may be the only copy of its key, so it is deleted only when Codex is known not to be connected.
 Result<std::optional<std::string>> prepare_codex_key(const ClientConfigAdapter& adapter) {
     const auto gateway = adapter.read_config_state();
