@@ -5,7 +5,7 @@ import { Notice } from "./controls/Notice";
 import { TitleBar } from "./frame/TitleBar";
 import { UpdateBanner } from "./frame/UpdateBanner";
 import { useAccounts } from "./state/accounts";
-import { longWorkOf, useClients } from "./state/clients";
+import { longWorkOf, useClients, workOf } from "./state/clients";
 import { useClosing } from "./state/closing";
 import { useUpdate } from "./state/update";
 import { useWindow } from "./state/window";
@@ -30,9 +30,7 @@ export function App() {
   const closing = useClosing(longWork, () => frame.act("close"));
   // The update ends the program at once, so it waits for all other work.
   const busyClient = Object.values(clients).find(({ task }) => task.busy);
-  const updateWaitsFor = busyClient
-    ? longWorkOf(busyClient) || `正在处理 ${busyClient.name}`
-    : accounts.task.busy && "正在处理官方账号";
+  const updateWaitsFor = busyClient ? workOf(busyClient) : accounts.task.busy && "正在处理官方账号";
 
   function go(target: Place) {
     client.dropQuestion();

@@ -172,6 +172,9 @@ export function longWorkOf({ name, task: { busy } }: Client) {
   return busy && longWork[busy.name] && `正在${longWork[busy.name]} ${name}`;
 }
 
+/** What the client is busy with: its long work, or else that it is being dealt with. */
+export const workOf = (client: Client) => client.task.busy && (longWorkOf(client) || `正在处理 ${client.name}`);
+
 /** Where what runs may be a namesake, which cannot be told apart. */
 export const namesakeCaveatOf = ({ running, namesakes }: Client) =>
   running && namesakes ? `与 ${namesakes} 的进程同名，无法区分。` : undefined;

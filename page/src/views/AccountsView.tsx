@@ -6,7 +6,7 @@ import { Icon } from "../controls/Icon";
 import { TaskNotice } from "../controls/Notice";
 import { Empty, Pane, Pending, Row } from "../controls/Pane";
 import { codexRunsCaveat, type Accounts } from "../state/accounts";
-import { longWorkOf, type Client } from "../state/clients";
+import { workOf, type Client } from "../state/clients";
 import { useTask } from "../state/task";
 
 export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: Client }) {
@@ -15,7 +15,7 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
   const [removing, setRemoving] = useState<string>();
   const blocked = task.busy || codex.blocked;
   // Its own progress is in sight where that is a stop.
-  const codexWork = codex.task.busy && codex.task.busy.name !== "stop" && (longWorkOf(codex) || "正在处理 Codex");
+  const codexWork = codex.task.busy?.name !== "stop" && workOf(codex);
   const hasUnlistedLogin = codex.status.value?.officialLogin && list.value?.every(({ active }) => !active);
   // The user may have signed in or out in Codex itself.
   useEffect(() => void list.reload(), []);

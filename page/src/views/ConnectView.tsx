@@ -5,7 +5,7 @@ import { Button } from "../controls/Button";
 import { Icon } from "../controls/Icon";
 import { Notice, TaskNotice } from "../controls/Notice";
 import { Pane, Pending, Row } from "../controls/Pane";
-import { longWorkOf, type Client } from "../state/clients";
+import { workOf, type Client } from "../state/clients";
 import { planConnection, planSavedConnection, writtenAddressOf, type Plan } from "../state/connecting";
 import { useQuery } from "../state/query";
 import { ConnectionFields, connectionOf, draftOf } from "./ConnectionFields";
@@ -136,9 +136,7 @@ function FromSaved({ desktop, detoured, onSaved, ...steps }: SavedProps) {
           </Button>
         }
       >
-        {desktop.task.busy && (
-          <p class="remark">{`${longWorkOf(desktop) || `正在处理 ${desktop.name}`}，完成后才能填写连接信息。`}</p>
-        )}
+        {desktop.task.busy && <p class="remark">{`${workOf(desktop)}，完成后才能填写连接信息。`}</p>}
       </Row>
     </div>
   );
