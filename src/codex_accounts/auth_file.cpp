@@ -146,7 +146,7 @@ std::optional<CodexAccountIdentity> codex_sign_in_in_use() {
 
 bool codex_uses_official_login() {
     const auto login = current_login();
-    return login && login->is_official();
+    return login && login->uses_tokens() && !login->tokens.access_token.empty();
 }
 
 } // namespace helmwise

@@ -49,7 +49,7 @@ struct CodexAuthFile {
         fields.optional("bedrock_api_key", bedrock_api_key, left_out);
     }
 
-    /// A ChatGPT login with no API key beside it.
+    /// A ChatGPT login with no API key beside it, as a switch writes it.
     bool is_official() const;
     /// Whether Codex signs in with the tokens. Without a mode, any other login beside them goes first, even an empty
     /// API key.
@@ -98,7 +98,7 @@ Result<CodexAccountIdentity> codex_identity_from_tokens(const CodexTokens& token
 std::optional<std::string> read_current_codex_identity();
 /// Whose tokens Codex signs in with. Nothing on any failure, and while it uses an API key instead.
 std::optional<CodexAccountIdentity> codex_sign_in_in_use();
-/// Whether that login is an official one. False on any failure.
+/// Whether Codex signs in with ChatGPT's tokens, in whatever form auth.json has them. False on any failure.
 bool codex_uses_official_login();
 
 } // namespace helmwise

@@ -288,6 +288,13 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
             EXPECT_THAT(error_of(commands.call("apply_official_codex_config", arguments)), HasSubstr(complaint));
     }
     EXPECT_EQ(content_of(home / ".codex" / "auth.json"), R"({"OPENAI_API_KEY":"k"})");
+
+    // Codex signs in with the tokens of a file in either form.
+    for (const auto* login : {R"({"tokens":)", R"({"auth_mode":"chatgpt","OPENAI_API_KEY":"k","tokens":)"}) {
+        put_file(codex_config, users_config);
+        put_file(home / ".codex" / "auth.json", login + to_json(login_of("a").tokens).compact() + "}");
+        must(commands.call("apply_official_codex_config"));
+    }
 }
 
 TEST_F(Connections, ASwitchSaysWhereItKeptALoginThatTheListCannotTake) {

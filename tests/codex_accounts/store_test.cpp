@@ -52,11 +52,11 @@ TEST_F(AccountStore, AnUnusableLoginIsNotImported) {
     EXPECT_EQ(content_of(store_file), "(missing)");
 }
 
-TEST_F(AccountStore, OnlyAChatGptLoginWithoutAKeyIsOfficial) {
+TEST_F(AccountStore, AnOfficialLoginHasTheModeOfTokensAndAnAccessToken) {
     EXPECT_FALSE(codex_uses_official_login());
     const std::pair<std::string, bool> cases[] = {
         {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":null,"tokens":{"access_token":"a"}})", true},
-        {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":"","tokens":{"access_token":"a"}})", false},
+        {R"({"auth_mode":"chatgpt","OPENAI_API_KEY":"","tokens":{"access_token":"a"}})", true},
         {R"({"auth_mode":"ChatGPT","tokens":{"access_token":"a"}})", false},
         {R"({"auth_mode":"chatgpt","tokens":{"id_token":"a"}})", false},
     };
@@ -89,6 +89,7 @@ TEST_F(AccountStore, TheActiveAccountIsTheOneCodexSignsInWith) {
     for (const auto& [content, active] : cases) {
         put_file(auth_file, content);
         EXPECT_EQ(must(list_codex_accounts()).at(0).active, active) << content;
+        EXPECT_EQ(codex_uses_official_login(), active) << content;
         EXPECT_EQ(must(import_codex_account()).active, active) << content;
     }
 }
