@@ -1,5 +1,7 @@
+#include "base/digest.h"
 #include "client_config/connections.h"
 #include "client_config/json_config.h"
+#include "platform/files.h"
 
 namespace helmwise::test {
 namespace {
@@ -69,9 +71,6 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ZARV_OLD_ANTHROPIC_API_KEY":"old",
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
-         R"({"ANTHROPIC_API_KEY":"","ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://gw.example",
-             "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
@@ -80,18 +79,11 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_BASE_URL":"https://own.example"})"_json,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        // As earlier releases wrote it: "1" stands for the six values that they wrote, never for a key.
-        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":null})"_json, true,
-         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // Our record, not the list, tells what is ours.
         {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
-         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        // As the last release wrote it: fingerprints, and no empty key.
-        {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null})"_json,
-         true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null,
-             "ANTHROPIC_MODEL":"later"})"_json,
-         true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
-        // All our values still tell what is ours.
+         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
+        {R"({"ZARV_MANAGED":"0","ANTHROPIC_API_KEY":null})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ZARV_MANAGED":null,"ANTHROPIC_API_KEY":null})"_json, true,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
@@ -145,108 +137,229 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
               R"({"ZARV_OLD_ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_API_KEY":"official"})"_json);
 
     EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
-                HasSubstr("仍会使用这个网关"));
+                HasSubstr("仍会使用网关 https://gw.example"));
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
     // Nor is a key of the user's environment sent to the address that stays.
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_API_KEY"], "");
 }
 
-TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
-    const auto own =
-        R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine","ANTHROPIC_MODEL":"mine"})"_json;
-    /// Where nothing is set aside.
-    const Json nothing = Json::Object{};
-    const auto listing = [](std::string list) { return [list](Json& env) { env.set("ZARV_MANAGED", list); }; };
-    const auto unlisted = [](Json& env) { env.erase("ZARV_MANAGED"); };
-    const auto but_the_first = [](Json& env) {
-        const auto list = text_or_empty(env["ZARV_MANAGED"]);
-        const auto words = split_at_white_space(list);
-        env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin() + 1, words.end()), " "));
+TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBack) {
+    const auto record = own_data / "written-claude-code.json";
+    const auto reconnect = [&] { must(commands.call("restore_saved_connection", client("claude-code"))); };
+    const auto disconnect = [&] {
+        return text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]);
     };
-    const auto short_and_keyless = [](Json& env) {
-        const auto list = text_or_empty(env["ZARV_MANAGED"]);
-        const auto words = split_at_white_space(list);
-        env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin(), words.end() - 1), " "));
-        env.erase("ANTHROPIC_API_KEY");
+    const auto edit_env = [&](const std::function<void(Json::Object & env)>& edit) {
+        auto settings = json_in(claude_settings);
+        edit(*settings.find("env")->object());
+        put_file(claude_settings, settings.compact());
     };
-    const auto other_gateway = connection_to("https://other.example/v1");
-    const auto renewed_key = connection_to("https://gw.example/v1", "sk-renewed");
-    auto other_model = connection_to();
-    other_model.set("model", "small");
-    const auto by_hand =
-        R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"own"})"_json;
-    const auto all_by_hand =
-        R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"large",
-            "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
-            "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large"})"_json;
-    const auto removed = "已移除网关配置";
-    const auto none_found = "没有找到本程序写入的网关配置";
-    const auto refused = "无法确认";
+    const auto renew_token = [&] {
+        auto settings = json_in(claude_settings);
+        settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "renewed");
+        put_file(claude_settings, settings.compact());
+    };
+    const auto renamed_back = [&](std::string_view name) {
+        return [&, name = std::string(name)] {
+            edit_env([&](auto& env) {
+                for (auto& variable : env)
+                    if (variable.first == "ZARV_SAVED_" + name)
+                        variable.first = name;
+            });
+        };
+    };
+    const auto own = R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine"})"_json;
+    const auto in_env = [](Json env) { return Json(Json::Object{{"env", std::move(env)}}); };
+    /// What earlier releases wrote for the connection saved here, after setting aside the user's own key.
+    const auto earlier = [&](std::string list, bool with_empty_key) {
+        auto env = R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+                       "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"large","ANTHROPIC_DEFAULT_OPUS_MODEL":"large",
+                       "ANTHROPIC_DEFAULT_SONNET_MODEL":"large","ANTHROPIC_DEFAULT_HAIKU_MODEL":"large"})"_json;
+        if (with_empty_key)
+            env.set("ANTHROPIC_API_KEY", "");
+        env.set("ZARV_MANAGED", std::move(list));
+        return in_env(std::move(env));
+    };
+    const auto six = "265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02";
+    const auto seven = fmt::format("{} {}", six, sha256_hex(R"(ANTHROPIC_API_KEY="")").substr(0, 8));
     const struct {
         std::string_view about;
-        /// What the user had before Claude Code was connected; without an edit, it is never connected.
         Json before;
-        std::function<void(Json& env)> edit;
-        /// Saved by connecting another client afterwards.
-        std::optional<Json> later;
-        bool connects_again;
-        bool connected;
-        /// A part of what clearing answers.
-        std::string_view said;
-        /// Nothing where the file is left as it was.
-        std::optional<Json> cleared;
-        /// Connected without the empty key, so that one in the user's environment would go along.
-        bool without_empty_key = false;
-    } cases[] = {
-        {"list emptied", own, listing(""), {}, false, true, removed, own},
-        {"list says 0", own, listing("0"), {}, false, true, removed, own},
-        {"first fingerprint removed", own, but_the_first, {}, false, true, removed, own},
-        // Short of a fingerprint, the list no longer tells which are ours.
-        {"first fingerprint removed, another model", own, but_the_first, other_model, true, false, refused, {}},
-        {"unlisted, another model", own, unlisted, other_model, false, false, refused, {}},
-        // Connecting again, which would bring the empty key, is refused as well.
-        {"last fingerprint and key gone, another model", own, short_and_keyless, other_model, false, true, refused, {}},
-        {"unlisted, another gateway", own, unlisted, other_gateway, true, false, refused, {}},
-        {"unlisted, renewed key", own, unlisted, renewed_key, true, false, refused, {}},
-        {"bare, unlisted, another gateway", nothing, unlisted, other_gateway, false, false, none_found, {}},
-        {"bare, unlisted, renewed key", nothing, unlisted, renewed_key, false, false, refused, {}},
-        {"bare, list says 0, another gateway", nothing, listing("0"), other_gateway, false, false, refused, {}},
-        {"set by hand to the gateway", by_hand, {}, {}, false, false, refused, {}},
-        {"set by hand to all that we write", all_by_hand, {}, {}, false, true, removed, Json(), true},
+        /// Whether this release connects it first; otherwise an earlier release did.
+        bool connects = true;
+        /// What the user does while connected.
+        std::function<void()> meanwhile;
+        /// What the file must hold while connected for Claude Code to send only our connection, as the real one
+        /// showed: a setting of the path given, or none where null. Claude Code takes "" for unset.
+        std::vector<std::pair<std::vector<std::string_view>, Json>> holds;
+        /// Said by the status before disconnecting; connected where empty.
+        std::string_view notice;
+        /// What disconnecting leaves, and a part of what it says.
+        Json cleared;
+        std::string_view said = "其他设置保持不变";
+    } histories[] = {
+        {"1. their key helper, whose output would go along as x-api-key",
+         R"({"apiKeyHelper":"print-key"})"_json,
+         true,
+         {},
+         // A null would make Claude Code refuse the whole file.
+         {{{"apiKeyHelper"}, nullptr}, {{"ZARV_SAVED_apiKeyHelper"}, "print-key"}},
+         {},
+         R"({"apiKeyHelper":"print-key"})"_json},
+        {"2. their headers, which would go along",
+         in_env(R"({"ANTHROPIC_CUSTOM_HEADERS":"X-Corp: SECRET"})"_json),
+         true,
+         {},
+         {{{"env", "ANTHROPIC_CUSTOM_HEADERS"}, ""}},
+         {},
+         in_env(R"({"ANTHROPIC_CUSTOM_HEADERS":"X-Corp: SECRET"})"_json)},
+        {"3. their cloud, which would take Claude Code away from the gateway",
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1"})"_json),
+         true,
+         {},
+         // Empty ones also keep back those of the user's environment.
+         {{{"env", "CLAUDE_CODE_USE_BEDROCK"}, ""},
+          {{"env", "CLAUDE_CODE_USE_VERTEX"}, ""},
+          {{"env", "CLAUDE_CODE_USE_FOUNDRY"}, ""},
+          {{"env", "ANTHROPIC_API_KEY"}, ""}},
+         {},
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1"})"_json)},
+        {"4. a token renewed by hand, then connected again to another address",
+         in_env(own),
+         true,
+         [&] {
+             renew_token();
+             must(connect("workbuddy", connection_to("https://other.example/v1")));
+             reconnect();
+         },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine",
+                            "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json),
+         "https://own.example"},
+        {"5. a fingerprint cut and a value changed by hand",
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
+         true,
+         [&] {
+             edit_env([](auto& env) {
+                 for (auto& [name, value] : env)
+                     if (name == "ZARV_MANAGED")
+                         value = replace_all(*value.text(), sha256_hex(R"(ANTHROPIC_API_KEY="")").substr(0, 8), "");
+                     else if (name == "ANTHROPIC_DEFAULT_HAIKU_MODEL")
+                         value = "mine";
+             });
+         },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_DEFAULT_HAIKU_MODEL":"mine"})"_json)},
+        {"6. set up by hand for the gateway",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example",
+                                                         "ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         false,
+         {},
+         {},
+         "不是本程序写入的",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         "没有找到本程序写入的网关配置"},
+        {"6. and then connected",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example",
+                                           "ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         true,
+         {},
+         {{{"env", "ZARV_SAVED_ANTHROPIC_BASE_URL"}, "https://gw.example"}},
+         {},
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         "它们也指向网关 https://gw.example"},
+        {"7. disconnected beside a renewed token, then connected again",
+         in_env(own),
+         true,
+         [&] {
+             renew_token();
+             EXPECT_THAT(disconnect(), HasSubstr("仍会使用网关 https://gw.example"));
+             EXPECT_THAT(text_or_empty(must(commands.call("claude_desktop_status"))["claudeCodeNotice"]),
+                         HasSubstr("不是本程序写入的"));
+             reconnect();
+         },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine",
+                            "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json),
+         "https://own.example"},
+        {"8. their token renamed back beside ours",
+         in_env(R"({"ANTHROPIC_AUTH_TOKEN":"mine"})"_json),
+         true,
+         renamed_back("ANTHROPIC_AUTH_TOKEN"),
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_AUTH_TOKEN":"mine"})"_json)},
+        {"8. their model renamed back beside ours",
+         in_env(R"({"ANTHROPIC_MODEL":"mine"})"_json),
+         true,
+         renamed_back("ANTHROPIC_MODEL"),
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_MODEL":"mine"})"_json)},
+        {"8. their key added above ours",
+         in_env(R"({"A":"1"})"_json),
+         true,
+         [&] { edit_env([](auto& env) { env.insert(env.begin(), {"ANTHROPIC_API_KEY", "added"}); }); },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"added","A":"1"})"_json)},
+        {"earlier release, listed as 1",
+         earlier("1", false),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, six fingerprints",
+         earlier(six, false),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, seven fingerprints",
+         earlier(seven, true),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, then connected",
+         earlier(six, false),
+         false,
+         reconnect,
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.about);
-        put_file(claude_settings, Json(Json::Object{{"env", row.before}}).compact());
+    for (const auto& history : histories) {
+        SCOPED_TRACE(history.about);
+        std::ignore = platform::remove_file(record);
         must(connect("workbuddy"));
-        if (row.edit) {
-            must(commands.call("restore_saved_connection", client("claude-code")));
-            auto settings = json_in(claude_settings);
-            row.edit(*settings.find("env"));
-            put_file(claude_settings, settings.compact());
+        put_file(claude_settings, history.before.compact());
+        if (history.connects)
+            reconnect();
+        for (const auto& [path, value] : history.holds) {
+            const auto settings = json_in(claude_settings);
+            const Json* found = &settings;
+            for (const auto key : path)
+                found = found ? found->find(key) : nullptr;
+            EXPECT_EQ(found ? *found : Json(), value) << path.back();
         }
-        if (row.later)
-            must(connect("workbuddy", *row.later));
-        const auto untouched = content_of(claude_settings);
-        if (row.connects_again) {
-            EXPECT_THAT(error_of(commands.call("restore_saved_connection", client("claude-code"))),
-                        HasSubstr("再连接"));
-        }
-        const auto status = must(commands.call("claude_desktop_status"));
-        EXPECT_EQ(status["claudeCodeConfigured"], row.connected);
-        // The page offers no disconnecting where nothing would go, so it says there why.
-        const auto error = text_or_empty(status["claudeCodeConfigError"]);
-        EXPECT_THAT(error, HasSubstr(row.said == refused ? refused : ""));
-        EXPECT_THAT(error, HasSubstr(row.without_empty_key ? "重新连接" : ""));
-        EXPECT_EQ(status["claudeCodeConfigError"].is_null(), row.said != refused && !row.without_empty_key);
+        if (history.meanwhile)
+            history.meanwhile();
 
-        const auto cleared = commands.call("clear_client_config", client("claude-code"));
-        EXPECT_EQ(!cleared, row.said == refused) << error_of(cleared);
-        EXPECT_THAT(cleared ? text_or_empty((*cleared)["message"]) : error_of(cleared), HasSubstr(row.said));
-        if (row.cleared) {
-            EXPECT_EQ(json_in(claude_settings)["env"].sorted(), row.cleared->sorted());
-        } else {
-            EXPECT_EQ(content_of(claude_settings), untouched);
-        }
+        const auto status = must(commands.call("claude_desktop_status"));
+        EXPECT_EQ(status["claudeCodeConfigured"], history.notice.empty());
+        EXPECT_THAT(text_or_empty(status["claudeCodeNotice"]), HasSubstr(history.notice));
+        EXPECT_EQ(status["claudeCodeNotice"].is_null(), history.notice.empty());
+
+        EXPECT_THAT(disconnect(), HasSubstr(history.said));
+        EXPECT_EQ(json_in(claude_settings).sorted(), history.cleared.sorted());
+        EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], false);
     }
 }
 

@@ -109,13 +109,13 @@ function connectText({ configured, holdsOurSettings, officialLogin }: ClientStat
 
 function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () => void }) {
   const { blocked } = client;
-  const { configured, holdsOurSettings, apiBase, model, configPath, configError } = status;
+  const { configured, holdsOurSettings, apiBase, model, configPath, configError, notice } = status;
   const address = apiBase && writtenAddressOf(client.id, apiBase);
   const facts = Object.entries({ 网关地址: address, 默认模型: model, 配置位置: configPath }).filter(([, fact]) => fact);
   return (
     <Row
       {...step(2, configured)}
-      title={configured ? "已配置" : "未连接"}
+      title={configured ? "已配置" : notice ? "需要留意" : "未连接"}
       text={connectText(status)}
       progress={progressOf(client, "connect", "disconnect")}
       buttons={
@@ -132,6 +132,7 @@ function ConnectStep({ client, status, onConnect }: StepProps & { onConnect: () 
       }
     >
       {configError && <Notice failed message={configError} />}
+      {notice && <Notice failed message={notice} />}
       {configured && <dl class="facts">{facts.map(([name, fact]) => [<dt>{name}</dt>, <dd>{fact}</dd>])}</dl>}
     </Row>
   );

@@ -19,7 +19,7 @@ interface Props {
 
 export function CompactView({ clients, client, accountsWork, onPick, onConnect, onExpand }: Props) {
   const { task, status, blocked, question } = client;
-  const problem = status.failure ?? status.value?.configError;
+  const problem = status.failure ?? status.value?.configError ?? status.value?.notice;
   const { label, action, hint, others = [] } = offerFor(client, onConnect);
 
   function lastLine() {
