@@ -54,8 +54,9 @@ Result<RollbackPoint> ClientConfigAdapter::apply_client_change(const ClientChang
         TRY(back_up(change.backup_path, change.before));
         TRY(write_config(change.after));
     }
+    // The file has changed, so the record must not fail the change: knowing both, it still tells ours.
     if (change.record)
-        TRY(finish_record_change(kind_, *change.record));
+        std::ignore = finish_record_change(kind_, *change.record);
     return change;
 }
 
@@ -71,7 +72,9 @@ Result<> ClientConfigAdapter::restore_rollback_point(const RollbackPoint& point)
             TRY(back_up(TRY(new_backup_path(kind_, paths_.config_path)), current));
         TRY(write_config(point.before));
     }
-    return record ? finish_record_change(kind_, *record) : Result<>();
+    if (record)
+        std::ignore = finish_record_change(kind_, *record);
+    return {};
 }
 
 Result<std::optional<std::string>> ClientConfigAdapter::read_config() const {

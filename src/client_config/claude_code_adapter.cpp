@@ -248,10 +248,6 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
     return connected;
 }
 
-std::optional<WrittenRecord> unless_empty(WrittenRecord record) {
-    return record.written.empty() && record.set_aside.empty() ? std::nullopt : std::optional(std::move(record));
-}
-
 /// The address that Claude Code then goes to, where the file names one.
 std::optional<std::string> address_in(const Json& settings) {
     const auto address = text_or_empty(settings["env"][base_url_variable]);
@@ -324,7 +320,7 @@ public:
             return {};
         };
         auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
-        change.record = RecordChange{record, unless_empty(cleared.left)};
+        change.record = RecordChange{record, cleared.left};
         change.actions.push_back(change.after == change.before
                                      ? "settings.json 里没有找到本程序写入的网关配置，没有做任何改动。"
                                      : said_after_clearing(cleared));

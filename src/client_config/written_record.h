@@ -29,11 +29,11 @@ std::string written_digest(std::string_view name, const Json& value);
 /// A record to be replaced with the file that it describes.
 struct RecordChange {
     std::optional<WrittenRecord> before;
-    /// Nothing when nothing of ours is left.
+    /// Empty, not absent, when nothing of ours is left: an absent record lets the file's marks serve.
     std::optional<WrittenRecord> after;
 };
 
-/// Nothing where we have not written, or the record is lost.
+/// Nothing where we have not written since earlier releases, or the record is lost.
 Result<std::optional<WrittenRecord>> load_written_record(ClientKind client);
 
 /// Until the file is written, the record knows both what was there and what is to come, so that a write cut short

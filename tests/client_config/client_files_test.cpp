@@ -1,4 +1,5 @@
 #include "base/digest.h"
+#include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "client_config/json_config.h"
 #include "platform/files.h"
@@ -31,6 +32,110 @@ TEST_F(Connections, WorkBuddyKeepsItsOwnModelsAndTheFilesShape) {
         EXPECT_EQ(content_of(workbuddy_models), original);
     }
     EXPECT_EQ(key_variable(), std::nullopt);
+}
+
+TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverListedThem) {
+    const auto record = own_data / "written-workbuddy.json";
+    const auto ours =
+        R"({"id":"large","name":"large","vendor":"ZARV Route","url":"https://gw.example/v1/chat/completions",
+                          "apiKey":"sk-secret","supportsToolCall":true,"zarvManaged":true})"_json;
+    const auto with = [](Json model, std::string_view name, Json value) {
+        model.set(name, std::move(value));
+        return model;
+    };
+    const auto own = R"({"id":"own","url":"https://own.example/v1/chat/completions","apiKey":"mine"})"_json;
+    const auto edit = [&](const std::function<void(Json & config)>& change) {
+        auto config = json_in(workbuddy_models);
+        change(config);
+        put_file(workbuddy_models, config.compact());
+    };
+    const auto status = [] {
+        const auto statuses = must(collect_client_statuses());
+        return *std::ranges::find(statuses, ClientKind::workbuddy, &ClientStatus::client_id);
+    };
+    const struct {
+        std::string_view about;
+        Json before;
+        /// Whether this release connects it; otherwise an earlier release did.
+        bool connects = true;
+        std::function<void(Json& config)> meanwhile;
+        /// The models that the status offers while connected; none where it is not.
+        std::vector<std::string> usable;
+        /// Named by the status where it leaves out some of ours.
+        std::string_view left_out;
+        Json cleared;
+    } cases[] = {
+        {"10. a model copied from ours, mark and all, under an id of its own",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(with(ours, "id", "copy")); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{with(ours, "id", "copy")}}}},
+        {"10. a copy under our id with a key of the user's",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(with(ours, "apiKey", "mine")); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{with(ours, "apiKey", "mine")}}}},
+        // As WorkBuddy saves a model of its own: the list begins with it alone.
+        {"11. the list begun by WorkBuddy",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             config.find("models")->array()->push_back(own);
+             config.set("availableModels", Json::Array{"own"});
+         },
+         {},
+         "large、small",
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own"}}}},
+        {"11. one of ours listed there by someone else",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             config.find("models")->array()->push_back(own);
+             config.set("availableModels", Json::Array{"own", "large"});
+         },
+         {"large"},
+         "small",
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own"}}}},
+        // An id that the user listed before we did stays listed.
+        {"11. listed before connecting",
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own", "small"}}},
+         true,
+         {},
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own", "small"}}}},
+        {"earlier release: the mark serves, and our ids leave the list",
+         Json::Object{{"models", Json::Array{ours, own}}, {"availableModels", Json::Array{"own", "large"}}},
+         false,
+         {},
+         {"large"},
+         {},
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own"}}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.about);
+        std::ignore = platform::remove_file(record);
+        put_file(workbuddy_models, row.before.compact());
+        if (row.connects)
+            must(connect("workbuddy"));
+        if (row.meanwhile)
+            edit(row.meanwhile);
+
+        const auto connected = status();
+        EXPECT_EQ(connected.configured, !row.usable.empty());
+        EXPECT_EQ(connected.models, row.usable);
+        EXPECT_THAT(connected.notice.value_or(""), HasSubstr(row.left_out));
+        EXPECT_EQ(connected.notice.has_value(), !row.left_out.empty());
+
+        EXPECT_EQ(must(commands.call("clear_client_config", client("workbuddy")))["message"],
+                  "已移除网关配置，其他设置保持不变。");
+        EXPECT_EQ(json_in(workbuddy_models), row.cleared);
+        EXPECT_FALSE(status().configured);
+    }
 }
 
 TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
