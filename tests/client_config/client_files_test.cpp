@@ -411,6 +411,26 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          in_env(R"({"ANTHROPIC_API_KEY":"added","A":"1"})"_json)},
+        // What the record does not know is the user's, even what was ours once: it comes back as it was restored.
+        {"restored from Backups after disconnecting, then connected again",
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
+         true,
+         [&] {
+             const auto connected = content_of(claude_settings);
+             disconnect();
+             put_file(claude_settings, connected);
+             EXPECT_THAT(text_or_empty(must(commands.call("claude_desktop_status"))["claudeCodeNotice"]),
+                         HasSubstr("不是本程序写入的"));
+             reconnect();
+         },
+         {},
+         {},
+         in_env(R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+                    "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
+                    "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":""})"_json),
+         "它们也指向网关 https://gw.example"},
         {"earlier release, listed as 1",
          earlier("1", false),
          false,
@@ -445,8 +465,14 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
         std::ignore = platform::remove_file(record);
         must(connect("workbuddy"));
         put_file(claude_settings, history.before.compact());
-        if (history.connects)
+        if (history.connects) {
             reconnect();
+            // Digests alone, so no key of ours or of the user's.
+            const auto written = json_in(record);
+            for (const auto* list : {&written["written"], &written["setAside"]})
+                for (const auto& digest : *list->array())
+                    EXPECT_THAT(text_or_empty(digest), testing::MatchesRegex("[0-9a-f]{64}"));
+        }
         for (const auto& [path, value] : history.holds) {
             const auto settings = json_in(claude_settings);
             const Json* found = &settings;
