@@ -254,10 +254,12 @@ std::optional<std::string> address_in(const Json& settings) {
     return address.empty() ? std::nullopt : std::optional(address);
 }
 
-/// Whether an address is that of the gateway saved last, which it does not take to tell ours.
+/// Whether an address is that of the gateway saved last, which it does not take to tell ours. One set by hand may
+/// end in a slash or the version of the API.
 bool is_the_gateways(std::string_view address) {
     const auto last = load_saved_connection_for_client();
-    return last && *last && equals_ignore_ascii_case(address, gateway_root((*last)->api_base));
+    return last && *last &&
+           equals_ignore_ascii_case(gateway_root(strip_end(address, "/")), gateway_root((*last)->api_base));
 }
 
 std::string said_after_clearing(const Cleared& cleared) {
