@@ -192,6 +192,9 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ZARV_MANAGED":null,"ANTHROPIC_API_KEY":null})"_json, true,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // Nor are headers of the user's environment kept back without our empty ones.
+        {R"({"ANTHROPIC_CUSTOM_HEADERS":null})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
     };
     must(connect("workbuddy"));
     for (const auto& [edit, still_connected, cleared, original] : cases) {
@@ -207,8 +210,11 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
             const auto status = must(commands.call("claude_desktop_status"));
             EXPECT_EQ(status["claudeCodeConfigured"], still_connected);
             // Without the empty key, one in the user's environment goes to the gateway until they connect again.
-            const bool sends_environments_key = still_connected && !env.find("ANTHROPIC_API_KEY");
+            const bool sends_environments_key =
+                still_connected && !(env.find("ANTHROPIC_API_KEY") && env.find("ANTHROPIC_CUSTOM_HEADERS"));
             EXPECT_EQ(status["claudeCodeConfigError"].is_null(), !sends_environments_key);
+            // Their own address is not the gateway.
+            EXPECT_TRUE(status["claudeCodeNotice"].is_null());
             EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
                         HasSubstr(sends_environments_key ? "重新连接一次 Claude Code" : ""));
 
