@@ -493,7 +493,10 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
             const Json* found = &settings;
             for (const auto key : path)
                 found = found ? found->find(key) : nullptr;
-            EXPECT_EQ(found ? *found : Json(), value) << path.back();
+            // None is none: a setting of null is another thing to Claude Code.
+            EXPECT_EQ(found ? std::optional(*found) : std::nullopt,
+                      value.is_null() ? std::nullopt : std::optional(value))
+                << path.back();
         }
         if (history.meanwhile)
             history.meanwhile();
