@@ -266,8 +266,11 @@ std::string said_after_clearing(const Cleared& cleared) {
     const auto address = address_in(cleared.settings);
     if (cleared.address_stays)
         return fmt::format(
-            "已移除其余网关配置。ANTHROPIC_AUTH_TOKEN 是你自己改过的，所以网关地址保留了，Claude Code 仍会使用网关 {}。连接之前你自己的设置还以 ZARV_SAVED_ 开头的名字留在 settings.json 中：如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次，它们就会恢复。",
-            address.value_or(""));
+            "已移除其余网关配置。ANTHROPIC_AUTH_TOKEN 是你自己改过的，所以网关地址保留了，Claude Code 仍会使用网关 {}。{}",
+            address.value_or(""),
+            cleared.left.set_aside.empty()
+                ? "如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次。"
+                : "连接之前你自己的设置还以 ZARV_SAVED_ 开头的名字留在 settings.json 中：如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次，它们就会恢复。");
     if (!address && !cleared.retired)
         return "已移除网关配置，其他设置保持不变。";
     std::string said = "已移除网关配置。";

@@ -252,6 +252,15 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
     // Nor is a key of the user's environment sent to the address that stays.
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_API_KEY"], "");
+
+    // Where nothing of theirs was set aside, nothing is said to wait.
+    put_file(claude_settings, "{}");
+    must(commands.call("restore_saved_connection", client("claude-code")));
+    auto settings = json_in(claude_settings);
+    settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "rotated");
+    put_file(claude_settings, settings.compact());
+    EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                testing::AllOf(HasSubstr("仍会使用网关 https://gw.example"), Not(HasSubstr("ZARV_SAVED_"))));
 }
 
 TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBack) {
