@@ -469,6 +469,17 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, six fingerprints, and a model set by hand since",
+         [&] {
+             auto file = earlier(six, false);
+             file.find("env")->set("ANTHROPIC_MODEL", "mine");
+             return file;
+         }(),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"mine"})"_json)},
         {"earlier release, seven fingerprints",
          earlier(seven, true),
          false,
