@@ -505,8 +505,10 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
             // Digests alone, so no key of ours or of the user's.
             const auto written = json_in(record);
             for (const auto* list : {&written["written"], &written["setAside"]})
-                for (const auto& digest : *list->array())
-                    EXPECT_THAT(text_or_empty(digest), testing::MatchesRegex("[0-9a-f]{64}"));
+                for (const auto& digest : *list->array()) {
+                    const auto text = text_or_empty(digest);
+                    EXPECT_TRUE(text.size() == 64 && std::ranges::all_of(text, is_hex_digit)) << text;
+                }
         }
         for (const auto& [path, value] : history.holds) {
             const auto settings = json_in(claude_settings);
