@@ -22,13 +22,19 @@ constexpr std::string_view own_key_variable = "ANTHROPIC_API_KEY";
 constexpr std::array<std::string_view, 4> model_variables{"ANTHROPIC_MODEL", "ANTHROPIC_DEFAULT_OPUS_MODEL",
                                                           "ANTHROPIC_DEFAULT_SONNET_MODEL",
                                                           "ANTHROPIC_DEFAULT_HAIKU_MODEL"};
-/// Headers that go with every request, and the switches to a cloud of the user's. Like the key, each is written empty,
-/// which Claude Code takes for unset, so that one in the user's environment is kept back too.
-constexpr std::array<std::string_view, 4> kept_back_variables{"ANTHROPIC_CUSTOM_HEADERS", "CLAUDE_CODE_USE_BEDROCK",
-                                                              "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY"};
-/// A command at the top level whose output goes to the gateway as a key beside ours. It is only ever moved: a null
-/// there makes Claude Code refuse the whole file, our "env" with it.
-constexpr std::string_view key_helper_setting = "apiKeyHelper";
+/// Headers that go with every request, and the switches to a cloud of the user's or to another provider. Like the key,
+/// each is written empty, which Claude Code takes for unset, so that one in the user's environment is kept back too.
+constexpr std::array<std::string_view, 7> kept_back_variables{"ANTHROPIC_CUSTOM_HEADERS",
+                                                              "CLAUDE_CODE_USE_BEDROCK",
+                                                              "CLAUDE_CODE_USE_VERTEX",
+                                                              "CLAUDE_CODE_USE_FOUNDRY",
+                                                              "CLAUDE_CODE_USE_MANTLE",
+                                                              "CLAUDE_CODE_USE_ANTHROPIC_AWS",
+                                                              "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD"};
+/// Commands at the top level whose output goes to the gateway beside ours: a key, and headers that override
+/// ANTHROPIC_CUSTOM_HEADERS. They are only ever moved: a null there makes Claude Code refuse the whole file, our "env"
+/// with it.
+constexpr std::array<std::string_view, 2> helper_settings{"apiKeyHelper", "customHeadersHelper"};
 /// A setting of the user's that is in our way waits under its name with this in front.
 constexpr std::string_view saved_prefix = "ZARV_SAVED_";
 /// One that must not come back stays in the file, without effect, under its name with this in front.
@@ -41,6 +47,10 @@ bool was_set_by_us_before(std::string_view name) {
 
 bool is_set_by_us(std::string_view name) {
     return was_set_by_us_before(name) || name == own_key_variable || std::ranges::count(kept_back_variables, name) > 0;
+}
+
+bool is_helper_setting(std::string_view name) {
+    return std::ranges::count(helper_settings, name) > 0;
 }
 
 /// A model of the user's comes back even where they have chosen another address since; what belongs to a connection
@@ -104,6 +114,29 @@ bool ours_at(const Json& env, std::string_view name, const Ownership& ours) {
 bool is_renewed_token(const Json::Member& variable, const Ownership& ours) {
     return variable.first == token_variable && !ours.wrote(variable) &&
            !ours.was_set_aside(variable.first, variable.second);
+}
+
+/// What of the user's, added by hand since connecting set all of it aside, would add a credential or take Claude Code
+/// elsewhere. Of a repeated name, Claude Code takes the last.
+std::vector<std::string> users_in_our_way(const Json& settings, const Json& env, const Ownership& ours) {
+    std::vector<std::string> names;
+    for (const auto name : helper_settings)
+        if (settings.find(name))
+            names.emplace_back(name);
+    const auto is_users = [&](std::string_view name) {
+        const auto* value = env.find(name);
+        return value && !ours.wrote({std::string(name), *value});
+    };
+    if (is_users(own_key_variable))
+        names.emplace_back(own_key_variable);
+    for (const auto name : kept_back_variables)
+        if (is_users(name))
+            names.emplace_back(name);
+    return names;
+}
+
+bool is_connected(const Json& env, const Ownership& ours) {
+    return ours_at(env, base_url_variable, ours) && ours_at(env, token_variable, ours);
 }
 
 /// Such a token keeps our address, or it would be sent to another.
@@ -185,9 +218,7 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours) {
         return true;
     });
     bring_back(*env.object(), is_set_by_us, ours, moved, cleared);
-    bring_back(
-        *cleared.settings.object(), [](std::string_view name) { return name == key_helper_setting; }, ours, moved,
-        cleared);
+    bring_back(*cleared.settings.object(), is_helper_setting, ours, moved, cleared);
 
     if (env.object()->empty() && settings["env"].object() && !settings["env"].object()->empty())
         cleared.settings.erase("env");
@@ -234,7 +265,7 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
     }
     Connected connected{TRY(without_ours(settings, ours)).settings, {}};
     auto& top = *connected.settings.object();
-    set_aside(top, [](std::string_view name) { return name == key_helper_setting; }, connected.record);
+    set_aside(top, is_helper_setting, connected.record);
     auto& env = connected.settings.set("env", TRY(env_of(connected.settings)));
     set_aside(*env.object(), is_set_by_us, connected.record);
 
@@ -289,8 +320,8 @@ public:
     using ClientConfigAdapter::ClientConfigAdapter;
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
-        const auto [env, ours] = TRY(read());
-        if (!ours_at(env, base_url_variable, ours) || !ours_at(env, token_variable, ours))
+        const auto [settings, env, ours] = TRY(read());
+        if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty())
             return std::nullopt;
         return ConfiguredGateway{
             .api_base = text_or_empty(env[base_url_variable]) + "/v1",
@@ -336,8 +367,12 @@ public:
         const auto read_back = read();
         if (!read_back)
             return std::nullopt;
-        const auto& [env, ours] = *read_back;
+        const auto& [settings, env, ours] = *read_back;
         const auto address = text_or_empty(env[base_url_variable]);
+        if (const auto names = users_in_our_way(settings, env, ours); is_connected(env, ours) && !names.empty())
+            return fmt::format(
+                "settings.json 里有连接之后加入的 {}，不是本程序写入的：Claude Code 会把它们给出的凭据或请求头也发给网关 {}，或者不再访问网关。请重新连接一次 Claude Code，它们会先被放到一边，断开后再恢复。",
+                join(names, "、"), address);
         if (address_stays(env, ours))
             return fmt::format(
                 "Claude Code 正用你自己改过的 ANTHROPIC_AUTH_TOKEN 访问网关 {}，这个 Token 不是本程序写入的。重新连接会换上保存的连接；如不再使用网关，请删除这个 Token 再断开。",
@@ -351,11 +386,17 @@ public:
     }
 
 private:
-    Result<std::pair<Json, Ownership>> read() const {
-        const auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
+    struct ReadBack {
+        Json settings;
+        Json env;
+        Ownership ours;
+    };
+
+    Result<ReadBack> read() const {
+        auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
         auto env = TRY(naming_the_file(env_of(settings)));
         auto ours = Ownership(TRY(load_written_record(adapter_kind())), env);
-        return std::pair{std::move(env), std::move(ours)};
+        return ReadBack{std::move(settings), std::move(env), std::move(ours)};
     }
 };
 

@@ -178,14 +178,15 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
+        // Their key goes to the gateway beside our token: no longer connected as we connect it.
+        {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, false,
          R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
         // Their own address again, the one that was set aside: it takes back its own token.
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_BASE_URL":"https://own.example"})"_json,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         // Our record, not the list, tells what is ours.
-        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
+        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, false,
          R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
         {R"({"ZARV_MANAGED":"0","ANTHROPIC_API_KEY":null})"_json, true,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
@@ -213,8 +214,12 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
             const bool sends_environments_key =
                 still_connected && !(env.find("ANTHROPIC_API_KEY") && env.find("ANTHROPIC_CUSTOM_HEADERS"));
             EXPECT_EQ(status["claudeCodeConfigError"].is_null(), !sends_environments_key);
-            // Their own address is not the gateway.
-            EXPECT_TRUE(status["claudeCodeNotice"].is_null());
+            // Their own address is not the gateway; their key beside ours asks to connect again.
+            const bool users_key_at_gateway =
+                env["ANTHROPIC_API_KEY"] == "later" && !env.find("ANTHROPIC_BASE_URL")->text()->contains("own");
+            EXPECT_EQ(status["claudeCodeNotice"].is_null(), !users_key_at_gateway);
+            EXPECT_THAT(text_or_empty(status["claudeCodeNotice"]),
+                        HasSubstr(users_key_at_gateway ? "ANTHROPIC_API_KEY，不是本程序写入的" : ""));
             EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
                         HasSubstr(sends_environments_key ? "重新连接一次 Claude Code" : ""));
 
@@ -274,6 +279,11 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
         edit(*settings.find("env")->object());
         put_file(claude_settings, settings.compact());
     };
+    const auto edit_top = [&](const std::function<void(Json::Object & top)>& edit) {
+        auto settings = json_in(claude_settings);
+        edit(*settings.object());
+        put_file(claude_settings, settings.compact());
+    };
     const auto renew_token = [&] {
         auto settings = json_in(claude_settings);
         settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "renewed");
@@ -326,6 +336,13 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {{{"apiKeyHelper"}, nullptr}, {{"ZARV_SAVED_apiKeyHelper"}, "print-key"}},
          {},
          R"({"apiKeyHelper":"print-key"})"_json},
+        {"1. their header helper, whose headers would go along and override any others",
+         R"({"customHeadersHelper":"print-headers"})"_json,
+         true,
+         {},
+         {{{"customHeadersHelper"}, nullptr}, {{"ZARV_SAVED_customHeadersHelper"}, "print-headers"}},
+         {},
+         R"({"customHeadersHelper":"print-headers"})"_json},
         {"2. their headers, which would go along",
          in_env(R"({"ANTHROPIC_CUSTOM_HEADERS":"X-Corp: SECRET"})"_json),
          true,
@@ -333,17 +350,48 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {{{"env", "ANTHROPIC_CUSTOM_HEADERS"}, ""}},
          {},
          in_env(R"({"ANTHROPIC_CUSTOM_HEADERS":"X-Corp: SECRET"})"_json)},
-        {"3. their cloud, which would take Claude Code away from the gateway",
-         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1"})"_json),
+        {"3. their cloud or provider, which would take Claude Code away from the gateway",
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1","CLAUDE_CODE_USE_MANTLE":"1"})"_json),
          true,
          {},
          // Empty ones also keep back those of the user's environment.
          {{{"env", "CLAUDE_CODE_USE_BEDROCK"}, ""},
           {{"env", "CLAUDE_CODE_USE_VERTEX"}, ""},
           {{"env", "CLAUDE_CODE_USE_FOUNDRY"}, ""},
+          {{"env", "CLAUDE_CODE_USE_MANTLE"}, ""},
+          {{"env", "CLAUDE_CODE_USE_ANTHROPIC_AWS"}, ""},
+          {{"env", "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD"}, ""},
           {{"env", "ANTHROPIC_API_KEY"}, ""}},
          {},
-         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1"})"_json)},
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1","CLAUDE_CODE_USE_MANTLE":"1"})"_json)},
+        // Added by hand while connected: the status asks to connect again, which sets it aside.
+        {"their key helper added while connected",
+         R"({})"_json,
+         true,
+         [&] { edit_top([](auto& top) { top.emplace_back("apiKeyHelper", "print-key"); }); },
+         {},
+         "apiKeyHelper",
+         R"({"apiKeyHelper":"print-key"})"_json},
+        {"their header helper renamed back while connected",
+         R"({"customHeadersHelper":"print-headers"})"_json,
+         true,
+         [&] {
+             edit_top([](auto& top) {
+                 for (auto& setting : top)
+                     if (setting.first == "ZARV_SAVED_customHeadersHelper")
+                         setting.first = "customHeadersHelper";
+             });
+         },
+         {},
+         "customHeadersHelper",
+         R"({"customHeadersHelper":"print-headers"})"_json},
+        {"a provider switched on while connected",
+         R"({})"_json,
+         true,
+         [&] { edit_env([](auto& env) { env.emplace_back("CLAUDE_CODE_USE_ANTHROPIC_AWS", "1"); }); },
+         {},
+         "CLAUDE_CODE_USE_ANTHROPIC_AWS",
+         in_env(R"({"CLAUDE_CODE_USE_ANTHROPIC_AWS":"1"})"_json)},
         {"4. a token renewed by hand, then connected again to another address",
          in_env(own),
          true,
@@ -453,7 +501,8 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
                     "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
                     "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
                     "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
-                    "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":""})"_json),
+                    "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
+                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
          "它们也指向网关 https://gw.example"},
         {"earlier release, listed as 1",
          earlier("1", false),
