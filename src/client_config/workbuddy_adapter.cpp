@@ -13,9 +13,17 @@ constexpr std::string_view managed_key = "zarvManaged";
 /// The name under which the record keeps an id that stood in "availableModels" before we listed ours.
 constexpr std::string_view picker_name = "availableModels";
 
-/// What tells an entry of ours: the id, with the address and the key that we wrote. WorkBuddy may add fields.
+/// The fields of an entry that we write.
+constexpr std::array<std::string_view, 7> written_fields{
+    "id", "name", "vendor", "url", "apiKey", "supportsToolCall", managed_key};
+
+/// What tells an entry of ours: each field that we wrote, as we wrote it. WorkBuddy may add fields.
 Json written_values(const Json& model) {
-    return Json::Array{model["url"], model["apiKey"]};
+    Json::Object values;
+    for (const auto field : written_fields)
+        if (const auto* value = model.find(field))
+            values.emplace_back(field, *value);
+    return values;
 }
 
 /// Tells ours from the user's: our record, or where that is lost, the mark.
@@ -23,10 +31,24 @@ class Ownership {
 public:
     explicit Ownership(std::optional<WrittenRecord> record) : record_(std::move(record)) {}
 
-    bool is_ours(const Json& model) const {
-        if (!record_)
-            return model[managed_key] == true;
-        return model["id"].text() && record_->wrote(*model["id"].text(), written_values(model));
+    /// Of each in `models`. An entry of the user's may be like ours in every field, made by hand before we connected
+    /// or copied from ours: so no more are ours than we wrote, and of those alike, the first, where we put ours.
+    std::vector<bool> ours_among(const Json::Array& models) const {
+        std::vector<bool> ours;
+        std::vector<std::string> taken;
+        for (const auto& model : models) {
+            if (!record_) {
+                ours.push_back(model[managed_key] == true);
+                continue;
+            }
+            const auto digest = model["id"].text() ? written_digest(*model["id"].text(), written_values(model)) : "";
+            const bool is_ours =
+                !digest.empty() && std::ranges::count(record_->written, digest) > std::ranges::count(taken, digest);
+            if (is_ours)
+                taken.push_back(digest);
+            ours.push_back(is_ours);
+        }
+        return ours;
     }
 
     /// Whether the user listed the id before we did, so that it stays listed without our model.
@@ -55,11 +77,15 @@ Result<> remove_our_models(Json& config, const Ownership& ours) {
     if (config.object() && config["models"].is_null())
         return {};
     auto& models = *TRY(models_in(config));
+    const auto is_ours = ours.ours_among(models);
     std::vector<Json> ids;
-    for (const auto& model : models)
-        if (ours.is_ours(model))
-            ids.push_back(model["id"]);
-    std::erase_if(models, [&](const Json& model) { return ours.is_ours(model); });
+    Json::Array kept;
+    for (std::size_t i = 0; i < models.size(); ++i)
+        if (is_ours[i])
+            ids.push_back(models[i]["id"]);
+        else
+            kept.push_back(std::move(models[i]));
+    models = std::move(kept);
     if (auto* picker = picker_list_in(config))
         std::erase_if(*picker, [&](const Json& id) {
             return std::ranges::count(ids, id) > 0 && !ours.was_listed(id) &&
@@ -104,10 +130,11 @@ public:
         auto [config, ours] = TRY(read());
         const auto& models = *TRY(naming_the_file(models_in(config)));
         const auto* picker = picker_list_in(config);
+        const auto is_ours = ours.ours_among(models);
         std::vector<const Json*> usable;
-        for (const auto& model : models)
-            if (ours.is_ours(model) && (!picker || std::ranges::count(*picker, model["id"]) > 0))
-                usable.push_back(&model);
+        for (std::size_t i = 0; i < models.size(); ++i)
+            if (is_ours[i] && (!picker || std::ranges::count(*picker, models[i]["id"]) > 0))
+                usable.push_back(&models[i]);
         if (usable.empty())
             return std::nullopt;
         const auto url = text_or_empty((*usable.front())["url"]);
@@ -151,10 +178,11 @@ public:
         const auto* picker = picker_list_in(config);
         if (!models || !picker)
             return std::nullopt;
+        const auto is_ours = ours.ours_among(**models);
         std::vector<std::string> left_out;
-        for (const auto& model : **models)
-            if (ours.is_ours(model) && std::ranges::count(*picker, model["id"]) == 0)
-                left_out.push_back(text_or_empty(model["id"]));
+        for (std::size_t i = 0; i < (*models)->size(); ++i)
+            if (is_ours[i] && std::ranges::count(*picker, (**models)[i]["id"]) == 0)
+                left_out.push_back(text_or_empty((**models)[i]["id"]));
         if (left_out.empty())
             return std::nullopt;
         return fmt::format(

@@ -44,6 +44,7 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
         return model;
     };
     const auto own = R"({"id":"own","url":"https://own.example/v1/chat/completions","apiKey":"mine"})"_json;
+    const auto handmade = R"({"id":"large","url":"https://gw.example/v1/chat/completions","apiKey":"sk-secret"})"_json;
     const auto edit = [&](const std::function<void(Json & config)>& change) {
         auto config = json_in(workbuddy_models);
         change(config);
@@ -79,6 +80,36 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
          {"large", "small"},
          {},
          Json::Object{{"models", Json::Array{with(ours, "apiKey", "mine")}}}},
+        {"10. a copy of ours under our id, renamed",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(with(ours, "name", "mine")); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{with(ours, "name", "mine")}}}},
+        {"10. made by hand before connecting, with our id, address and key",
+         Json::Object{{"models", Json::Array{handmade}}},
+         true,
+         {},
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{handmade}}}},
+        {"10. made by hand before connecting, and ours taken out by hand since",
+         Json::Object{{"models", Json::Array{handmade}}},
+         true,
+         [&](Json& config) {
+             std::erase_if(*config.find("models")->array(), [](const Json& model) { return model["name"] == "large"; });
+         },
+         {"small"},
+         {},
+         Json::Object{{"models", Json::Array{handmade}}}},
+        {"10. a copy of ours, whole, under our id",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(ours); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{ours}}}},
         // As WorkBuddy saves a model of its own: the list begins with it alone.
         {"11. the list begun by WorkBuddy",
          R"({"models":[]})"_json,
