@@ -180,7 +180,7 @@ void bring_back(Json::Object& members, const std::function<bool(std::string_view
         if (!is_ours_to_set_aside(original) || !ours.set_aside(original, value))
             continue;
         if (cleared.address_stays) {
-            cleared.left.set_aside.push_back(written_digest(original, value));
+            cleared.left.add_set_aside(original, value);
         } else if (moved && belongs_to_a_connection(original)) {
             // So that no credential meets an address that it was not meant for.
             const auto retired = with_prefix(retired_prefix, original);
@@ -199,9 +199,10 @@ void bring_back(Json::Object& members, const std::function<bool(std::string_view
     std::erase_if(members, [&](const Json::Member& member) { return member.first == dropped; });
 }
 
-Result<Cleared> without_ours(const Json& settings, const Ownership& ours) {
+/// `left` is the record to follow ours, empty.
+Result<Cleared> without_ours(const Json& settings, const Ownership& ours, WrittenRecord left) {
     auto env = TRY(env_of(settings));
-    Cleared cleared{.settings = settings, .address_stays = address_stays(env, ours)};
+    Cleared cleared{.settings = settings, .left = std::move(left), .address_stays = address_stays(env, ours)};
     const bool moved = !cleared.address_stays && has_moved(env, ours);
     // One member at a time: where a name is repeated, the user's stays.
     std::erase_if(*env.object(), [&](const Json::Member& variable) {
@@ -212,7 +213,7 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours) {
         // What keeps the user's environment from reaching the address that stays, stays with it.
         if (cleared.address_stays && variable.first != token_variable &&
             std::ranges::count(model_variables, variable.first) == 0) {
-            cleared.left.written.push_back(written_digest(variable.first, variable.second));
+            cleared.left.add_written(variable.first, variable.second);
             return false;
         }
         return true;
@@ -243,7 +244,7 @@ void set_aside(Json::Object& members, const std::function<bool(std::string_view)
                WrittenRecord& record) {
     for (auto& [name, value] : members)
         if (is_in_our_way(name)) {
-            record.set_aside.push_back(written_digest(name, value));
+            record.add_set_aside(name, value);
             name.insert(0, saved_prefix);
         }
 }
@@ -253,7 +254,8 @@ struct Connected {
     WrittenRecord record;
 };
 
-Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceDevovurion& connection) {
+Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceDevovurion& connection,
+                            WrittenRecord next) {
     // A token that the user put beside our address was meant for it: the connection replaces it, and it stays inert.
     if (auto env = TRY(env_of(settings)); address_stays(env, ours)) {
         const auto retired = with_prefix(retired_prefix, token_variable);
@@ -263,7 +265,7 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
                 variable.first = retired;
         settings.set("env", std::move(env));
     }
-    Connected connected{TRY(without_ours(settings, ours)).settings, {}};
+    Connected connected{TRY(without_ours(settings, ours, next)).settings, next};
     auto& top = *connected.settings.object();
     set_aside(top, is_helper_setting, connected.record);
     auto& env = connected.settings.set("env", TRY(env_of(connected.settings)));
@@ -272,7 +274,7 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
     std::vector<std::string> fingerprints;
     for (const auto& [name, value] : our_values(connection)) {
         env.object()->emplace_back(name, value);
-        connected.record.written.push_back(written_digest(name, Json(value)));
+        connected.record.add_written(name, Json(value));
         fingerprints.push_back(fingerprint(name, Json(value)));
     }
     env.set(managed_variable, join(fingerprints, " "));
@@ -335,9 +337,10 @@ public:
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
         const auto record = TRY(load_written_record(adapter_kind()));
+        const auto next = TRY(WrittenRecord::following(record));
         WrittenRecord written;
         const auto add = [&](Json& settings) -> Result<> {
-            auto connected = TRY(with_ours(settings, Ownership(record, TRY(env_of(settings))), connection));
+            auto connected = TRY(with_ours(settings, Ownership(record, TRY(env_of(settings))), connection, next));
             settings = std::move(connected.settings);
             written = std::move(connected.record);
             return {};
@@ -349,9 +352,10 @@ public:
 
     Result<ClientChange> plan_clear() const override {
         const auto record = TRY(load_written_record(adapter_kind()));
+        const auto next = TRY(WrittenRecord::following(record));
         Cleared cleared;
         const auto remove = [&](Json& settings) -> Result<> {
-            cleared = TRY(without_ours(settings, Ownership(record, TRY(env_of(settings)))));
+            cleared = TRY(without_ours(settings, Ownership(record, TRY(env_of(settings))), next));
             settings = cleared.settings;
             return {};
         };

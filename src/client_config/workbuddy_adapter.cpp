@@ -41,7 +41,7 @@ public:
                 ours.push_back(model[managed_key] == true);
                 continue;
             }
-            const auto digest = model["id"].text() ? written_digest(*model["id"].text(), written_values(model)) : "";
+            const auto digest = model["id"].text() ? record_->digest(*model["id"].text(), written_values(model)) : "";
             const bool is_ours =
                 !digest.empty() && std::ranges::count(record_->written, digest) > std::ranges::count(taken, digest);
             if (is_ours)
@@ -94,9 +94,9 @@ Result<> remove_our_models(Json& config, const Ownership& ours) {
     return {};
 }
 
-Result<WrittenRecord> add_our_models(Json& config, const ServiceDevovurion& connection, const Ownership& ours) {
+Result<WrittenRecord> add_our_models(Json& config, const ServiceDevovurion& connection, const Ownership& ours,
+                                     WrittenRecord written) {
     TRY(remove_our_models(config, ours));
-    WrittenRecord written;
     Json::Array added;
     for (const auto& id : models_with_default_first(connection)) {
         auto& model = added.emplace_back(Json::Object{
@@ -108,12 +108,12 @@ Result<WrittenRecord> add_our_models(Json& config, const ServiceDevovurion& conn
             {"supportsToolCall", true},
         });
         model.set(managed_key, true);
-        written.written.push_back(written_digest(id, written_values(model)));
+        written.add_written(id, written_values(model));
         if (auto* picker = picker_list_in(config)) {
             if (std::ranges::count(*picker, Json(id)) == 0)
                 picker->emplace_back(id);
             else
-                written.set_aside.push_back(written_digest(picker_name, Json(id)));
+                written.add_set_aside(picker_name, Json(id));
         }
     }
     // Of two entries with one id, WorkBuddy uses the first.
@@ -147,9 +147,10 @@ public:
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
         const auto record = TRY(load_written_record(adapter_kind()));
+        const auto next = TRY(WrittenRecord::following(record));
         WrittenRecord written;
         const auto add = [&](Json& config) -> Result<> {
-            written = TRY(add_our_models(config, connection, Ownership(record)));
+            written = TRY(add_our_models(config, connection, Ownership(record), next));
             return {};
         };
         auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, add); },
@@ -164,7 +165,7 @@ public:
         const auto record = TRY(load_written_record(adapter_kind()));
         const auto remove = [&](Json& config) { return remove_our_models(config, Ownership(record)); };
         auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
-        change.record = RecordChange{record, WrittenRecord{}};
+        change.record = RecordChange{record, TRY(WrittenRecord::following(record))};
         return change;
     }
 

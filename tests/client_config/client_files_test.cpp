@@ -4,6 +4,8 @@
 #include "client_config/json_config.h"
 #include "platform/files.h"
 
+#include <set>
+
 namespace helmwise::test {
 namespace {
 
@@ -575,6 +577,7 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
     };
+    std::set<std::string> salts;
     for (const auto& history : histories) {
         SCOPED_TRACE(history.about);
         std::ignore = platform::remove_file(record);
@@ -582,13 +585,18 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
         put_file(claude_settings, history.before.compact());
         if (history.connects) {
             reconnect();
-            // Digests alone, so no key of ours or of the user's.
+            // Digests alone, so no key of ours or of the user's; and salted anew for each record, so that none can
+            // be looked up in a table of digests of short secrets.
             const auto written = json_in(record);
             for (const auto* list : {&written["written"], &written["setAside"]})
                 for (const auto& digest : *list->array()) {
                     const auto text = text_or_empty(digest);
                     EXPECT_TRUE(text.size() == 64 && std::ranges::all_of(text, is_hex_digit)) << text;
                 }
+            EXPECT_EQ(std::ranges::count(*written["written"].array(),
+                                         Json(sha256_hex(R"(ANTHROPIC_AUTH_TOKEN="sk-secret")"))),
+                      0);
+            EXPECT_TRUE(salts.insert(text_or_empty(written["salt"])).second);
         }
         for (const auto& [path, value] : history.holds) {
             const auto settings = json_in(claude_settings);
