@@ -163,6 +163,9 @@ struct Cleared {
     WrittenRecord left;
     bool address_stays = false;
     bool retired = false;
+    /// Whether anything of ours went, and anything set aside came back.
+    bool removed = false;
+    bool restored = false;
 };
 
 /// Brings back what we set aside in `members`, for the names that `is_ours_to_set_aside` takes. Where the address
@@ -191,6 +194,7 @@ void bring_back(Json::Object& members, const std::function<bool(std::string_view
             cleared.retired = true;
         } else if (!is_set(original)) {
             name = original;
+            cleared.restored = true;
         } else {
             // The user has set it anew, and the old value is then only in the backups.
             name = dropped;
@@ -210,6 +214,7 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours, Writte
             return true;
         if (!ours.wrote(variable))
             return false;
+        cleared.removed = true;
         // What keeps the user's environment from reaching the address that stays, stays with it.
         if (cleared.address_stays && variable.first != token_variable &&
             std::ranges::count(model_variables, variable.first) == 0) {
@@ -306,14 +311,19 @@ std::string said_after_clearing(const Cleared& cleared) {
                 : "连接之前你自己的设置还以 ZARV_SAVED_ 开头的名字留在 settings.json 中：如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次，它们就会恢复。");
     if (!address && !cleared.retired)
         return "已移除网关配置，其他设置保持不变。";
-    std::string said = "已移除网关配置。";
-    if (address)
-        said += is_the_gateways(*address)
-                    ? fmt::format("恢复的是你自己的设置，它们也指向网关 {}，Claude Code 仍会用它们访问网关。", *address)
-                    : fmt::format("Claude Code 现在按你自己的设置访问 {}。", *address);
+    std::string said = cleared.removed ? "已移除网关配置。" : "settings.json 里没有找到本程序能认出的网关配置。";
+    if (address && !is_the_gateways(*address))
+        said += fmt::format("Claude Code 现在按你自己的设置访问 {}。", *address);
+    else if (address)
+        said +=
+            cleared.restored
+                ? fmt::format("恢复的是你自己的设置，它们也指向网关 {}，Claude Code 仍会用它们访问网关。", *address)
+                : fmt::format(
+                      "余下指向网关 {} 的设置本程序认不出是它写入的，所以没有改动，Claude Code 仍会用它们访问网关。",
+                      *address);
     if (cleared.retired)
         said +=
-            "你连接之前的地址和凭据不会再和你后来设置的地址一起使用，它们以 ZARV_OLD_ 开头的名字留在 settings.json 中，不起作用。";
+            "你连接之前的地址和凭据不会和现在的地址一起使用，它们以 ZARV_OLD_ 开头的名字留在 settings.json 中，不起作用。";
     return said;
 }
 
@@ -384,9 +394,14 @@ public:
         // Where our address is left without our token, disconnecting takes it out.
         if (address.empty() || ours_at(env, base_url_variable, ours) || !is_the_gateways(address))
             return std::nullopt;
+        // What was set aside may not come back beside them, and disconnecting says so.
+        const auto cleared = without_ours(settings, ours, {});
         return fmt::format(
-            "settings.json 里指向网关 {} 的设置不是本程序写入的，Claude Code 可能仍在用它们访问网关。断开不会改动它们；连接时它们会先被放到一边，断开后再恢复。",
-            address);
+            "settings.json 里指向网关 {} 的设置不是本程序写入的，Claude Code 可能仍在用它们访问网关。断开不会改动它们{}；连接时它们会先被放到一边，断开后再恢复。",
+            address,
+            cleared && cleared->retired
+                ? "，但以 ZARV_SAVED_ 开头的你连接之前的设置不会和它们一起使用，断开时会改名为以 ZARV_OLD_ 开头，留在 settings.json 中，不起作用"
+                : "");
     }
 
 private:

@@ -537,6 +537,25 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
                     "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
                     "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
          "它们也指向网关 https://gw.example"},
+        // Nothing tells ours then: it all stays, and what was set aside does not come back beside the gateway.
+        {"our record lost and our list deleted",
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
+         true,
+         [&] {
+             std::ignore = platform::remove_file(record);
+             edit_env([](auto& env) {
+                 std::erase_if(env, [](const auto& variable) { return variable.first == "ZARV_MANAGED"; });
+             });
+         },
+         {},
+         "断开时会改名为以 ZARV_OLD_ 开头",
+         in_env(R"({"ZARV_OLD_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+                    "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
+                    "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
+                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
+         "没有找到本程序能认出的网关配置。余下指向网关 https://gw.example 的设置本程序认不出是它写入的"},
         {"earlier release, listed as 1",
          earlier("1", false),
          false,
