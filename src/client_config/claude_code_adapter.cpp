@@ -116,8 +116,8 @@ bool is_renewed_token(const Json::Member& variable, const Ownership& ours) {
            !ours.was_set_aside(variable.first, variable.second);
 }
 
-/// What of the user's, added by hand since connecting set all of it aside, would add a credential or take Claude Code
-/// elsewhere. Of a repeated name, Claude Code takes the last.
+/// What of the user's would add a credential or take Claude Code elsewhere, though connecting sets all of it aside:
+/// added by hand since, or left by an earlier release. Of a repeated name, Claude Code takes the last.
 std::vector<std::string> users_in_our_way(const Json& settings, const Json& env, const Ownership& ours) {
     std::vector<std::string> names;
     for (const auto name : helper_settings)
@@ -385,7 +385,7 @@ public:
         const auto address = text_or_empty(env[base_url_variable]);
         if (const auto names = users_in_our_way(settings, env, ours); is_connected(env, ours) && !names.empty())
             return fmt::format(
-                "settings.json 里有连接之后加入的 {}，不是本程序写入的：Claude Code 会把它们给出的凭据或请求头也发给网关 {}，或者不再访问网关。请重新连接一次 Claude Code，它们会先被放到一边，断开后再恢复。",
+                "settings.json 里的 {} 不是本程序写入的，连接时也没有放到一边（在连接之后加入，或由旧版本连接）：Claude Code 会把它们给出的凭据或请求头也发给网关 {}，或者不再访问网关。请重新连接一次 Claude Code，它们会先被放到一边，断开后再恢复。",
                 join(names, "、"), address);
         if (address_stays(env, ours))
             return fmt::format(

@@ -252,9 +252,12 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
                 env["ANTHROPIC_API_KEY"] == "later" && !env.find("ANTHROPIC_BASE_URL")->text()->contains("own");
             EXPECT_EQ(status["claudeCodeNotice"].is_null(), !users_key_at_gateway);
             EXPECT_THAT(text_or_empty(status["claudeCodeNotice"]),
-                        HasSubstr(users_key_at_gateway ? "ANTHROPIC_API_KEY，不是本程序写入的" : ""));
+                        HasSubstr(users_key_at_gateway ? "ANTHROPIC_API_KEY 不是本程序写入的" : ""));
             EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
                         HasSubstr(sends_environments_key ? "重新连接一次 Claude Code" : ""));
+            // Each switch that the empty ones would keep back.
+            EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
+                        HasSubstr(sends_environments_key ? "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD" : ""));
 
             if (connects_again) {
                 must(commands.call("restore_saved_connection", client("claude-code")));
@@ -588,6 +591,18 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        // Earlier releases did not set it aside, so it reaches the gateway until Claude Code is connected again.
+        {"earlier release, with their key helper",
+         [&] {
+             auto file = earlier(six, false);
+             file.set("apiKeyHelper", "print-key");
+             return file;
+         }(),
+         false,
+         {},
+         {},
+         "apiKeyHelper 不是本程序写入的",
+         R"({"apiKeyHelper":"print-key","env":{"ANTHROPIC_API_KEY":"own"}})"_json},
         {"earlier release, then connected",
          earlier(six, false),
          false,
