@@ -37,6 +37,8 @@ export interface ClientStatus {
   /** Of a client that keeps a list. */
   models?: string[];
   configError?: string | null;
+  /** What the file does that the program did not write, such as reaching the gateway. */
+  notice?: string | null;
   /** Also true when the client has been pointed elsewhere since. */
   holdsOurSettings: boolean;
   officialLogin?: boolean;
@@ -103,6 +105,7 @@ export interface ClaudeStatus {
   claudeCodeApiBase: string | null;
   claudeCodeModel: string | null;
   claudeCodeConfigError: string | null;
+  claudeCodeNotice: string | null;
   claudeCodeHoldsOurSettings: boolean;
 }
 

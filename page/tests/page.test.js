@@ -286,7 +286,7 @@ describe("the page", () => {
     },
   });
 
-  flow("asks for Claude Code to be connected again or seen to by hand where the program cannot tell from its file", {
+  flow("asks for Claude Code to be connected again, and says where settings of the user's own reach the gateway", {
     async run(user) {
       const { page, profile } = user;
       const settings = ".claude/settings.json";
@@ -303,23 +303,25 @@ describe("the page", () => {
       await user.goTo("Claude Code");
       await user.click("重新检测");
       await summary("配置需手动处理").waitFor();
-      await user.sees("环境变量里如有 ANTHROPIC_API_KEY，它也会随请求发给网关");
+      await user.sees("环境变量里如有 ANTHROPIC_API_KEY 或 ANTHROPIC_CUSTOM_HEADERS，它们也会随请求发给网关");
       await user.click("更改连接");
       await confirm(user);
       assert.equal(profile.readJson(settings).env.ANTHROPIC_API_KEY, "");
       await summary("已配置 · 未安装").waitFor();
       assert.equal(await page.getByRole("alert").count(), 0);
 
-      const unrecognised = JSON.stringify({
-        env: { ANTHROPIC_BASE_URL: "https://gateway.example", ZARV_SAVED_ANTHROPIC_MODEL: "mine" },
+      // Its token renewed by hand: the gateway is reached with what is not ours, which is not 未连接 either.
+      const byHand = JSON.stringify({
+        env: { ANTHROPIC_BASE_URL: "https://gateway.example", ANTHROPIC_AUTH_TOKEN: "own" },
       });
-      profile.write(settings, unrecognised);
+      profile.write(settings, byHand);
       await user.click("重新检测");
-      await summary("配置需手动处理").waitFor();
-      await user.sees("请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置");
+      await summary("网关设置需留意").waitFor();
+      await user.sees("需要留意");
+      await user.sees("正用你自己改过的 ANTHROPIC_AUTH_TOKEN 访问网关 https://gateway.example");
       await user.click("切换到精简窗口");
-      await user.sees("配置需手动处理");
-      assert.equal(profile.read(settings), unrecognised);
+      await user.sees("网关设置需留意");
+      assert.equal(profile.read(settings), byHand);
     },
   });
 

@@ -48,21 +48,33 @@ Result<RollbackPoint> ClientConfigAdapter::apply_client_change(const ClientChang
     const auto lock = lock_path(paths_.config_path);
     if (TRY(read_config()) != change.before)
         return fail("配置文件在预览后被其他程序修改，请重新预览");
+    if (change.record)
+        TRY(begin_record_change(kind_, *change.record));
     if (change.after != change.before) {
         TRY(back_up(change.backup_path, change.before));
         TRY(write_config(change.after));
     }
+    // The file has changed, so the record must not fail the change: knowing both, it still tells ours.
+    if (change.record)
+        std::ignore = finish_record_change(kind_, *change.record);
     return change;
 }
 
 Result<> ClientConfigAdapter::restore_rollback_point(const RollbackPoint& point) const {
     const auto lock = lock_path(paths_.config_path);
     const auto current = TRY(read_config());
-    if (current == point.before)
-        return {};
-    if (current != point.after)
-        TRY(back_up(TRY(new_backup_path(kind_, paths_.config_path)), current));
-    return write_config(point.before);
+    const auto record =
+        point.record.transform([](const RecordChange& change) { return RecordChange{change.after, change.before}; });
+    if (record)
+        TRY(begin_record_change(kind_, *record));
+    if (current != point.before) {
+        if (current != point.after)
+            TRY(back_up(TRY(new_backup_path(kind_, paths_.config_path)), current));
+        TRY(write_config(point.before));
+    }
+    if (record)
+        std::ignore = finish_record_change(kind_, *record);
+    return {};
 }
 
 Result<std::optional<std::string>> ClientConfigAdapter::read_config() const {

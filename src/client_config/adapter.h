@@ -2,6 +2,7 @@
 
 #include "base/client_kind.h"
 #include "base/service_profile.h"
+#include "client_config/written_record.h"
 #include "client_discovery/executables.h"
 
 #include <functional>
@@ -37,6 +38,8 @@ struct ClientChange {
     std::optional<std::string> after;
     /// In the user's words, without the key. Clearing has some only when it must leave something.
     std::vector<std::string> actions;
+    /// For a client of which we keep a record of what we wrote, it is replaced together with the file.
+    std::optional<RecordChange> record;
 };
 
 /// A change that has been made holds all that it takes to undo it.
@@ -58,6 +61,8 @@ public:
     virtual Result<ClientChange> plan_clear() const = 0;
     /// Whether disconnecting would take something out, as it may even when the client has been pointed elsewhere.
     virtual bool holds_our_settings() const;
+    /// What the file does that the program did not write and the user should know, such as reaching the gateway.
+    virtual std::optional<std::string> status_notice() const { return std::nullopt; }
 
     ClientLocation locate_client() const;
     /// Reads the configuration back and compares it with what was to be written.

@@ -7,11 +7,13 @@
 
 #include <ranges>
 
-// Claude Code takes its gateway from the object "env" of settings.json.
+// Claude Code takes its gateway from the object "env" of settings.json. While it is connected, only our connection
+// reaches the gateway: what of the user's would add a credential or take Claude Code elsewhere is set aside in the
+// same file, and comes back on disconnecting.
 namespace helmwise {
 namespace {
 
-/// Lists a fingerprint of each value that we wrote, which tells it from one that the user has set since.
+/// Lists a fingerprint of each value that we wrote. It tells ours only where our record is lost.
 constexpr std::string_view managed_variable = "ZARV_MANAGED";
 constexpr std::string_view base_url_variable = "ANTHROPIC_BASE_URL";
 constexpr std::string_view token_variable = "ANTHROPIC_AUTH_TOKEN";
@@ -20,42 +22,215 @@ constexpr std::string_view own_key_variable = "ANTHROPIC_API_KEY";
 constexpr std::array<std::string_view, 4> model_variables{"ANTHROPIC_MODEL", "ANTHROPIC_DEFAULT_OPUS_MODEL",
                                                           "ANTHROPIC_DEFAULT_SONNET_MODEL",
                                                           "ANTHROPIC_DEFAULT_HAIKU_MODEL"};
-/// A variable of the user's that is in our way waits under its name with this in front.
+/// Headers that go with every request, and the switches to a cloud of the user's or to another provider. Like the key,
+/// each is written empty, which Claude Code takes for unset, so that one in the user's environment is kept back too.
+constexpr std::array<std::string_view, 7> kept_back_variables{"ANTHROPIC_CUSTOM_HEADERS",
+                                                              "CLAUDE_CODE_USE_BEDROCK",
+                                                              "CLAUDE_CODE_USE_VERTEX",
+                                                              "CLAUDE_CODE_USE_FOUNDRY",
+                                                              "CLAUDE_CODE_USE_MANTLE",
+                                                              "CLAUDE_CODE_USE_ANTHROPIC_AWS",
+                                                              "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD"};
+/// Commands at the top level whose output goes to the gateway beside ours: a key, and headers that override
+/// ANTHROPIC_CUSTOM_HEADERS. They are only ever moved: a null there makes Claude Code refuse the whole file, our "env"
+/// with it.
+constexpr std::array<std::string_view, 2> helper_settings{"apiKeyHelper", "customHeadersHelper"};
+/// A setting of the user's that is in our way waits under its name with this in front.
 constexpr std::string_view saved_prefix = "ZARV_SAVED_";
 /// One that must not come back stays in the file, without effect, under its name with this in front.
 constexpr std::string_view retired_prefix = "ZARV_OLD_";
 
-/// What earlier releases wrote: not yet the empty key.
+/// What earlier releases wrote: not yet the empty values.
 bool was_set_by_us_before(std::string_view name) {
     return name == base_url_variable || name == token_variable || std::ranges::count(model_variables, name) > 0;
 }
 
-/// A key of the user's, in the file or in their environment, would be sent to the gateway along with ours: one in the
-/// file is set aside, and our empty one keeps that of the environment back.
 bool is_set_by_us(std::string_view name) {
-    return was_set_by_us_before(name) || name == own_key_variable;
+    return was_set_by_us_before(name) || name == own_key_variable || std::ranges::count(kept_back_variables, name) > 0;
+}
+
+bool is_helper_setting(std::string_view name) {
+    return std::ranges::count(helper_settings, name) > 0;
+}
+
+/// A model of the user's comes back even where they have chosen another address since; what belongs to a connection
+/// does not.
+bool belongs_to_a_connection(std::string_view name) {
+    return std::ranges::count(model_variables, name) == 0;
 }
 
 std::string fingerprint(std::string_view name, const Json& value) {
     return sha256_hex(fmt::format("{}={}", name, value.compact())).substr(0, 8);
 }
 
-/// Earlier releases listed no fingerprints, only "1".
-bool has_our_value(const Json& env, std::string_view name) {
-    const auto written = text_or_empty(env[managed_variable]);
-    return env.find(name) && ((written == "1" && was_set_by_us_before(name)) ||
-                              (is_set_by_us(name) && written.contains(fingerprint(name, env[name]))));
+std::string with_prefix(std::string_view prefix, std::string_view name) {
+    return fmt::format("{}{}", prefix, name);
 }
 
-/// Whether the file itself tells which values are ours: the list holds a fingerprint of each value that we wrote, which
-/// in files of the last release, without the empty key, are six. Emptied, "0", or short of one, it tells nothing.
-bool lists_our_values(const Json& env) {
-    const auto written = text_or_empty(env[managed_variable]);
-    const auto fingerprints = std::ranges::count_if(split_at_white_space(written), [](std::string_view word) {
-        return word.size() == 8 && std::ranges::all_of(word, is_hex_digit);
+/// Tells ours from the user's: our record, or where that is lost, the file's list.
+class Ownership {
+public:
+    Ownership(std::optional<WrittenRecord> record, const Json& env)
+        : record_(std::move(record)), list_(text_or_empty(env[managed_variable])) {}
+
+    /// Earlier releases listed no fingerprints, only "1".
+    bool wrote(const Json::Member& variable) const {
+        const auto& [name, value] = variable;
+        if (!is_set_by_us(name))
+            return false;
+        if (record_)
+            return record_->wrote(name, value);
+        return (list_ == "1" && was_set_by_us_before(name)) ||
+               std::ranges::count(split_at_white_space(list_), fingerprint(name, value)) > 0;
+    }
+
+    /// Whether a value under the saved name is one that we set aside. Without a record, any is.
+    bool set_aside(std::string_view name, const Json& value) const {
+        return !record_ || record_->has_set_aside(name, value);
+    }
+
+    /// Whether the user has put back by hand what we set aside.
+    bool was_set_aside(std::string_view name, const Json& value) const {
+        return record_ && record_->has_set_aside(name, value);
+    }
+
+private:
+    std::optional<WrittenRecord> record_;
+    std::string list_;
+};
+
+Result<Json> env_of(const Json& settings) {
+    if (!settings.object() || !(settings["env"].is_null() || settings["env"].object()))
+        return fail("它的内容和其中的 env 都应当是 JSON 对象");
+    return settings["env"].object() ? settings["env"] : Json::Object{};
+}
+
+bool ours_at(const Json& env, std::string_view name, const Ownership& ours) {
+    const auto* value = env.find(name);
+    return value && ours.wrote({std::string(name), *value});
+}
+
+/// A token that the user has set beside our address, not the one that they had before.
+bool is_renewed_token(const Json::Member& variable, const Ownership& ours) {
+    return variable.first == token_variable && !ours.wrote(variable) &&
+           !ours.was_set_aside(variable.first, variable.second);
+}
+
+/// What of the user's would add a credential or take Claude Code elsewhere, though connecting sets all of it aside:
+/// added by hand since, or left by an earlier release. Of a repeated name, Claude Code takes the last.
+std::vector<std::string> users_in_our_way(const Json& settings, const Json& env, const Ownership& ours) {
+    std::vector<std::string> names;
+    for (const auto name : helper_settings)
+        if (settings.find(name))
+            names.emplace_back(name);
+    const auto is_users = [&](std::string_view name) {
+        const auto* value = env.find(name);
+        return value && !ours.wrote({std::string(name), *value});
+    };
+    if (is_users(own_key_variable))
+        names.emplace_back(own_key_variable);
+    for (const auto name : kept_back_variables)
+        if (is_users(name))
+            names.emplace_back(name);
+    return names;
+}
+
+bool is_connected(const Json& env, const Ownership& ours) {
+    return ours_at(env, base_url_variable, ours) && ours_at(env, token_variable, ours);
+}
+
+/// Such a token keeps our address, or it would be sent to another.
+bool address_stays(const Json& env, const Ownership& ours) {
+    return ours_at(env, base_url_variable, ours) &&
+           std::ranges::any_of(*env.object(), [&](const auto& variable) { return is_renewed_token(variable, ours); });
+}
+
+/// Whether the user has since chosen another address than the one set aside. Without any, that is Anthropic's.
+bool has_moved(const Json& env, const Ownership& ours) {
+    const auto users = [&](std::string_view name) {
+        return std::ranges::any_of(*env.object(), [&](const Json::Member& variable) {
+            return variable.first == name && !ours.wrote(variable) && !ours.was_set_aside(name, variable.second);
+        });
+    };
+    const bool chosen = env.find(base_url_variable) ? !ours_at(env, base_url_variable, ours)
+                                                    : users(token_variable) || users(own_key_variable);
+    return chosen && env[base_url_variable] != env[with_prefix(saved_prefix, base_url_variable)];
+}
+
+/// What disconnecting leaves, and what of ours is still in it.
+struct Cleared {
+    Json settings;
+    WrittenRecord left;
+    bool address_stays = false;
+    bool retired = false;
+    /// Whether anything of ours went, and anything set aside came back.
+    bool removed = false;
+    bool restored = false;
+};
+
+/// Brings back what we set aside in `members`, for the names that `is_ours_to_set_aside` takes. Where the address
+/// stays, it stays aside, to come back once the user's token is gone.
+void bring_back(Json::Object& members, const std::function<bool(std::string_view)>& is_ours_to_set_aside,
+                const Ownership& ours, bool moved, Cleared& cleared) {
+    const auto is_set = [&](std::string_view name) { return std::ranges::count(members, name, &Json::Member::first); };
+    // Members are dropped after the walk, marked by a name that no setting has.
+    const std::string dropped(1, '\0');
+    // Backwards, because of a repeated name the last counts.
+    for (auto& [name, value] : members | std::views::reverse) {
+        if (!name.starts_with(saved_prefix))
+            continue;
+        const auto original = name.substr(saved_prefix.size());
+        if (!is_ours_to_set_aside(original) || !ours.set_aside(original, value))
+            continue;
+        if (cleared.address_stays) {
+            cleared.left.add_set_aside(original, value);
+        } else if (moved && belongs_to_a_connection(original)) {
+            // So that no credential meets an address that it was not meant for.
+            const auto retired = with_prefix(retired_prefix, original);
+            for (auto& other : members)
+                if (other.first == retired)
+                    other.first = dropped;
+            name = retired;
+            cleared.retired = true;
+        } else if (!is_set(original)) {
+            name = original;
+            cleared.restored = true;
+        } else {
+            // The user has set it anew, and the old value is then only in the backups.
+            name = dropped;
+        }
+    }
+    std::erase_if(members, [&](const Json::Member& member) { return member.first == dropped; });
+}
+
+/// `left` is the record to follow ours, empty.
+Result<Cleared> without_ours(const Json& settings, const Ownership& ours, WrittenRecord left) {
+    auto env = TRY(env_of(settings));
+    Cleared cleared{.settings = settings, .left = std::move(left), .address_stays = address_stays(env, ours)};
+    const bool moved = !cleared.address_stays && has_moved(env, ours);
+    // One member at a time: where a name is repeated, the user's stays.
+    std::erase_if(*env.object(), [&](const Json::Member& variable) {
+        if (variable.first == managed_variable)
+            return true;
+        if (!ours.wrote(variable))
+            return false;
+        cleared.removed = true;
+        // What keeps the user's environment from reaching the address that stays, stays with it.
+        if (cleared.address_stays && variable.first != token_variable &&
+            std::ranges::count(model_variables, variable.first) == 0) {
+            cleared.left.add_written(variable.first, variable.second);
+            return false;
+        }
+        return true;
     });
-    const bool with_empty_key = written.contains(fingerprint(own_key_variable, Json("")));
-    return written == "1" || fingerprints >= std::ssize(model_variables) + (with_empty_key ? 3 : 2);
+    bring_back(*env.object(), is_set_by_us, ours, moved, cleared);
+    bring_back(*cleared.settings.object(), is_helper_setting, ours, moved, cleared);
+
+    if (env.object()->empty() && settings["env"].object() && !settings["env"].object()->empty())
+        cleared.settings.erase("env");
+    else if (env != TRY(env_of(settings)))
+        cleared.settings.set("env", std::move(env));
+    return cleared;
 }
 
 /// In the order in which they are written.
@@ -65,114 +240,91 @@ std::vector<std::pair<std::string_view, std::string>> our_values(const ServiceDe
                                                                  {own_key_variable, ""}};
     for (const auto name : model_variables)
         values.emplace_back(name, connection.model);
+    for (const auto name : kept_back_variables)
+        values.emplace_back(name, "");
     return values;
 }
 
-std::string fingerprints_of(const ServiceDevovurion& connection) {
-    std::vector<std::string> written;
-    for (const auto& [name, value] : our_values(connection))
-        written.push_back(fingerprint(name, Json(value)));
-    return join(written, " ");
-}
-
-/// Where every value but the empty key is still what the last connection writes, all of them are ours, whatever has
-/// become of the list. A file of an earlier release has no empty key.
-Json with_our_values_recognised(Json settings, const std::optional<ServiceDevovurion>& last) {
-    auto* env = settings.find("env");
-    if (!last || !env || !env->object() || !std::ranges::all_of(our_values(*last), [&](const auto& value) {
-            return value.first == own_key_variable || (*env)[value.first] == Json(value.second);
-        }))
-        return settings;
-    const auto written = text_or_empty((*env)[managed_variable]);
-    env->set(managed_variable,
-             written == "1" ? fingerprints_of(*last) : fmt::format("{} {}", written, fingerprints_of(*last)));
-    return settings;
-}
-
-/// A file that does not tell which values are ours, where we have written all the same: what was set aside, the
-/// emptied list or the last connection's address shows that.
-bool holds_unrecognised_values(const Json& env, const std::optional<ServiceDevovurion>& last) {
-    return !lists_our_values(env) &&
-           (env.find(managed_variable) || (last && env[base_url_variable] == gateway_root(last->api_base)) ||
-            std::ranges::any_of(*env.object(),
-                                [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); }));
-}
-
-Result<Json> env_of(const Json& settings) {
-    if (!settings.object() || !(settings["env"].is_null() || settings["env"].object()))
-        return fail("它的内容和其中的 env 都应当是 JSON 对象");
-    return settings["env"].object() ? settings["env"] : Json::Object{};
-}
-
-bool has_users_value(const Json& env, std::string_view name) {
-    return env.find(name) && !has_our_value(env, name);
-}
-
-/// A token that the user has set beside our address keeps that address, or it would be sent to another.
-bool address_stays(const Json& env) {
-    return has_our_value(env, base_url_variable) && has_users_value(env, token_variable);
-}
-
-/// Whether the user has since chosen another address than the one set aside. Without any, that is Anthropic's.
-bool has_moved(const Json& env) {
-    const bool chosen = env.find(base_url_variable)
-                            ? has_users_value(env, base_url_variable) || address_stays(env)
-                            : has_users_value(env, token_variable) || has_users_value(env, own_key_variable);
-    return chosen && env[base_url_variable] != env[fmt::format("{}{}", saved_prefix, base_url_variable)];
-}
-
-/// A variable that the user has set meanwhile keeps that value, and its old one is then only in the backups.
-void bring_back_saved(Json& env) {
-    // Backwards, because of a repeated name the last counts.
-    for (auto& [name, value] : *env.object() | std::views::reverse)
-        if (name.starts_with(saved_prefix) && !env.find(name.substr(saved_prefix.size())))
-            name.erase(0, saved_prefix.size());
-    std::erase_if(*env.object(), [](const Json::Member& variable) { return variable.first.starts_with(saved_prefix); });
-}
-
-/// So that no credential meets an address that it was not meant for.
-void retire_saved_connection(Json& env) {
-    for (const auto name : {base_url_variable, token_variable, own_key_variable}) {
-        const auto saved = fmt::format("{}{}", saved_prefix, name);
-        if (const auto value = env[saved]; env.erase(saved))
-            env.set(fmt::format("{}{}", retired_prefix, name), value);
-    }
-}
-
-Result<Json> users_own_env(const Json& settings) {
-    const auto original = TRY(env_of(settings));
-    auto env = original;
-    std::erase_if(*env.object(), [&](const Json::Member& variable) {
-        const auto& name = variable.first;
-        return name == managed_variable ||
-               (has_our_value(original, name) && !(name == base_url_variable && address_stays(original)));
-    });
-    if (has_moved(original))
-        retire_saved_connection(env);
-    bring_back_saved(env);
-    // Where our address stays, so does what keeps a key of the user's environment from being sent there.
-    if (address_stays(original) && has_our_value(original, own_key_variable) && !env.find(own_key_variable))
-        env.set(own_key_variable, "");
-    return env;
-}
-
-Result<> remove_our_variables(Json& settings) {
-    const auto env = TRY(users_own_env(settings));
-    if (settings["env"].find(managed_variable) && settings.set("env", env).object()->empty())
-        settings.erase("env");
-    return {};
-}
-
-Result<> add_our_variables(Json& settings, const ServiceDevovurion& connection) {
-    auto& env = settings.set("env", TRY(users_own_env(settings)));
-    for (auto& [name, value] : *env.object())
-        if (is_set_by_us(name))
+void set_aside(Json::Object& members, const std::function<bool(std::string_view)>& is_in_our_way,
+               WrittenRecord& record) {
+    for (auto& [name, value] : members)
+        if (is_in_our_way(name)) {
+            record.add_set_aside(name, value);
             name.insert(0, saved_prefix);
+        }
+}
 
-    for (const auto& [name, value] : our_values(connection))
-        env.set(name, value);
-    env.set(managed_variable, fingerprints_of(connection));
-    return {};
+struct Connected {
+    Json settings;
+    WrittenRecord record;
+};
+
+Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceDevovurion& connection,
+                            WrittenRecord next) {
+    // A token that the user put beside our address was meant for it: the connection replaces it, and it stays inert.
+    if (auto env = TRY(env_of(settings)); address_stays(env, ours)) {
+        const auto retired = with_prefix(retired_prefix, token_variable);
+        std::erase_if(*env.object(), [&](const Json::Member& variable) { return variable.first == retired; });
+        for (auto& variable : *env.object())
+            if (is_renewed_token(variable, ours))
+                variable.first = retired;
+        settings.set("env", std::move(env));
+    }
+    Connected connected{TRY(without_ours(settings, ours, next)).settings, next};
+    auto& top = *connected.settings.object();
+    set_aside(top, is_helper_setting, connected.record);
+    auto& env = connected.settings.set("env", TRY(env_of(connected.settings)));
+    set_aside(*env.object(), is_set_by_us, connected.record);
+
+    std::vector<std::string> fingerprints;
+    for (const auto& [name, value] : our_values(connection)) {
+        env.object()->emplace_back(name, value);
+        connected.record.add_written(name, Json(value));
+        fingerprints.push_back(fingerprint(name, Json(value)));
+    }
+    env.set(managed_variable, join(fingerprints, " "));
+    return connected;
+}
+
+/// The address that Claude Code then goes to, where the file names one.
+std::optional<std::string> address_in(const Json& settings) {
+    const auto address = text_or_empty(settings["env"][base_url_variable]);
+    return address.empty() ? std::nullopt : std::optional(address);
+}
+
+/// Whether an address is that of the gateway saved last, which it does not take to tell ours. One set by hand may
+/// end in a slash or the version of the API.
+bool is_the_gateways(std::string_view address) {
+    const auto last = load_saved_connection_for_client();
+    return last && *last &&
+           equals_ignore_ascii_case(gateway_root(strip_end(address, "/")), gateway_root((*last)->api_base));
+}
+
+std::string said_after_clearing(const Cleared& cleared) {
+    const auto address = address_in(cleared.settings);
+    if (cleared.address_stays)
+        return fmt::format(
+            "已移除其余网关配置。ANTHROPIC_AUTH_TOKEN 是你自己改过的，所以网关地址保留了，Claude Code 仍会使用网关 {}。{}",
+            address.value_or(""),
+            cleared.left.set_aside.empty()
+                ? "如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次。"
+                : "连接之前你自己的设置还以 ZARV_SAVED_ 开头的名字留在 settings.json 中：如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次，它们就会恢复。");
+    if (!address && !cleared.retired)
+        return "已移除网关配置，其他设置保持不变。";
+    std::string said = cleared.removed ? "已移除网关配置。" : "settings.json 里没有找到本程序能认出的网关配置。";
+    if (address && !is_the_gateways(*address))
+        said += fmt::format("Claude Code 现在按你自己的设置访问 {}。", *address);
+    else if (address)
+        said +=
+            cleared.restored
+                ? fmt::format("恢复的是你自己的设置，它们也指向网关 {}，Claude Code 仍会用它们访问网关。", *address)
+                : fmt::format(
+                      "余下指向网关 {} 的设置本程序认不出是它写入的，所以没有改动，Claude Code 仍会用它们访问网关。",
+                      *address);
+    if (cleared.retired)
+        said +=
+            "你连接之前的地址和凭据不会和现在的地址一起使用，它们以 ZARV_OLD_ 开头的名字留在 settings.json 中，不起作用。";
+    return said;
 }
 
 class ClaudeCodeAdapter final : public ClientConfigAdapter {
@@ -180,58 +332,90 @@ public:
     using ClientConfigAdapter::ClientConfigAdapter;
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
-        const auto env =
-            TRY(naming_the_file(env_of(TRY(settings_in(TRY(read_config()).value_or(""), last_connection())))));
-        if (!has_our_value(env, base_url_variable) || !has_our_value(env, token_variable))
+        const auto [settings, env, ours] = TRY(read());
+        if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty())
             return std::nullopt;
         return ConfiguredGateway{
             .api_base = text_or_empty(env[base_url_variable]) + "/v1",
             .model = text_or_empty(env[model_variables[0]]),
             .api_key = text_or_empty(env[token_variable]),
-            .receives_environment_key = !env.find(own_key_variable),
+            .receives_environment_key =
+                !env.find(own_key_variable) ||
+                !std::ranges::all_of(kept_back_variables, [&](std::string_view name) { return env.find(name); }),
         };
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
-        const auto last = last_connection();
+        const auto record = TRY(load_written_record(adapter_kind()));
+        const auto next = TRY(WrittenRecord::following(record));
+        WrittenRecord written;
         const auto add = [&](Json& settings) -> Result<> {
-            settings = with_our_values_recognised(std::move(settings), last);
-            if (holds_unrecognised_values(TRY(env_of(settings)), last))
-                return fail(
-                    "其中的网关设置缺少本程序记下的 ZARV_MANAGED 指纹，又和最近保存的连接对不上，无法确认哪些是本程序写入的。请先在 settings.json 中自行删除不再需要的 ANTHROPIC_ 开头的网关设置和 ZARV_MANAGED（如有），并把 ZARV_SAVED_ 开头的项（如有）改回原名，再连接。");
-            return add_our_variables(settings, connection);
+            auto connected = TRY(with_ours(settings, Ownership(record, TRY(env_of(settings))), connection, next));
+            settings = std::move(connected.settings);
+            written = std::move(connected.record);
+            return {};
         };
-        return plan([&](std::string_view text) { return edit_json_config(text, add); }, {});
-    }
-
-    Result<ClientChange> plan_clear() const override {
-        const auto last = last_connection();
-        const auto remove = [&](Json& settings) -> Result<> {
-            settings = with_our_values_recognised(std::move(settings), last);
-            if (holds_unrecognised_values(TRY(env_of(settings)), last))
-                return fail(
-                    "其中的网关设置缺少本程序记下的 ZARV_MANAGED 指纹，又和最近保存的连接对不上，无法确认哪些是本程序写入的，Claude Code 可能仍在使用网关。如不需要，请在 settings.json 中自行删除 ANTHROPIC_ 开头的网关设置和 ZARV_MANAGED（如有），并把 ZARV_SAVED_ 开头的项（如有）改回原名。");
-            return remove_our_variables(settings);
-        };
-        auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
-        const auto env = TRY(naming_the_file(env_of(TRY(settings_in(change.before.value_or(""), last)))));
-        if (address_stays(env))
-            change.actions.emplace_back(
-                "已移除其余网关配置。Key 是你自己改过的，所以它和网关地址都保留了，Claude Code 仍会使用这个网关；如不需要，请在 settings.json 中删除 ANTHROPIC_BASE_URL、ANTHROPIC_AUTH_TOKEN 和为空的 ANTHROPIC_API_KEY（如有）。");
-        else if (!env.find(managed_variable))
-            change.actions.emplace_back("settings.json 里没有找到本程序写入的网关配置，没有做任何改动。");
+        auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, add); }, {}));
+        change.record = RecordChange{record, std::move(written)};
         return change;
     }
 
-private:
-    /// A saved connection that cannot be read only recognises nothing.
-    static std::optional<ServiceDevovurion> last_connection() {
-        auto last = load_saved_connection_for_client();
-        return last ? std::move(*last) : std::nullopt;
+    Result<ClientChange> plan_clear() const override {
+        const auto record = TRY(load_written_record(adapter_kind()));
+        const auto next = TRY(WrittenRecord::following(record));
+        Cleared cleared;
+        const auto remove = [&](Json& settings) -> Result<> {
+            cleared = TRY(without_ours(settings, Ownership(record, TRY(env_of(settings))), next));
+            settings = cleared.settings;
+            return {};
+        };
+        auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
+        change.record = RecordChange{record, cleared.left};
+        change.actions.push_back(change.after == change.before
+                                     ? "settings.json 里没有找到本程序写入的网关配置，没有做任何改动。"
+                                     : said_after_clearing(cleared));
+        return change;
     }
 
-    Result<Json> settings_in(std::string_view text, const std::optional<ServiceDevovurion>& last) const {
-        return with_our_values_recognised(TRY(naming_the_file(parse_json_config(text))), last);
+    std::optional<std::string> status_notice() const override {
+        const auto read_back = read();
+        if (!read_back)
+            return std::nullopt;
+        const auto& [settings, env, ours] = *read_back;
+        const auto address = text_or_empty(env[base_url_variable]);
+        if (const auto names = users_in_our_way(settings, env, ours); is_connected(env, ours) && !names.empty())
+            return fmt::format(
+                "settings.json 里的 {} 不是本程序写入的，连接时也没有放到一边（在连接之后加入，或由旧版本连接）：Claude Code 会把它们给出的凭据或请求头也发给网关 {}，或者不再访问网关。请重新连接一次 Claude Code，它们会先被放到一边，断开后再恢复。",
+                join(names, "、"), address);
+        if (address_stays(env, ours))
+            return fmt::format(
+                "Claude Code 正用你自己改过的 ANTHROPIC_AUTH_TOKEN 访问网关 {}，这个 Token 不是本程序写入的。重新连接会换上保存的连接；如不再使用网关，请删除这个 Token 再断开。",
+                address);
+        // Where our address is left without our token, disconnecting takes it out.
+        if (address.empty() || ours_at(env, base_url_variable, ours) || !is_the_gateways(address))
+            return std::nullopt;
+        // What was set aside may not come back beside them, and disconnecting says so.
+        const auto cleared = without_ours(settings, ours, {});
+        return fmt::format(
+            "settings.json 里指向网关 {} 的设置不是本程序写入的，Claude Code 可能仍在用它们访问网关。断开不会改动它们{}；连接时它们会先被放到一边，断开后再恢复。",
+            address,
+            cleared && cleared->retired
+                ? "，但以 ZARV_SAVED_ 开头的你连接之前的设置不会和它们一起使用，断开时会改名为以 ZARV_OLD_ 开头，留在 settings.json 中，不起作用"
+                : "");
+    }
+
+private:
+    struct ReadBack {
+        Json settings;
+        Json env;
+        Ownership ours;
+    };
+
+    Result<ReadBack> read() const {
+        auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
+        auto env = TRY(naming_the_file(env_of(settings)));
+        auto ours = Ownership(TRY(load_written_record(adapter_kind())), env);
+        return ReadBack{std::move(settings), std::move(env), std::move(ours)};
     }
 };
 

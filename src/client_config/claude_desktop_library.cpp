@@ -165,6 +165,7 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
     ClaudeDesktopStatus status{
         .config_path = desktop->adapter_paths().config_path,
         .claude_code_config_path = code->adapter_paths().config_path,
+        .claude_code_notice = code->status_notice(),
         .claude_code_holds_our_settings = code->holds_our_settings(),
     };
     if (const auto gateway = desktop->read_config_state().value_or(std::nullopt)) {
@@ -186,7 +187,7 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
     // Earlier releases wrote no empty key. The user's file is not changed unasked, so they are asked to connect again.
     if (state && *state && (*state)->receives_environment_key && !status.claude_code_config_error)
         status.claude_code_config_error =
-            "Claude Code 的网关配置里没有为空的 ANTHROPIC_API_KEY（旧版本不写它），环境变量里如有 ANTHROPIC_API_KEY，它也会随请求发给网关。请在完整窗口中点“更改连接”，重新连接一次 Claude Code。";
+            "Claude Code 的网关配置里缺少为空的 ANTHROPIC_API_KEY 等设置（旧版本不写它们）：环境变量里如有 ANTHROPIC_API_KEY 或 ANTHROPIC_CUSTOM_HEADERS，它们也会随请求发给网关，CLAUDE_CODE_USE_BEDROCK、CLAUDE_CODE_USE_VERTEX、CLAUDE_CODE_USE_FOUNDRY、CLAUDE_CODE_USE_MANTLE、CLAUDE_CODE_USE_ANTHROPIC_AWS 或 CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD 则会让 Claude Code 不再访问网关。请在完整窗口中点“更改连接”，重新连接一次 Claude Code。";
     return status;
 }
 

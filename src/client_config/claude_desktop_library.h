@@ -17,6 +17,7 @@ struct ClaudeDesktopStatus {
     std::optional<std::string> claude_code_api_base;
     std::optional<std::string> claude_code_model;
     std::optional<std::string> claude_code_config_error;
+    std::optional<std::string> claude_code_notice;
     bool claude_code_holds_our_settings = false;
 
     void describe(Fields& fields) {
@@ -29,6 +30,7 @@ struct ClaudeDesktopStatus {
         fields.optional("claudeCodeApiBase", claude_code_api_base);
         fields.optional("claudeCodeModel", claude_code_model);
         fields.optional("claudeCodeConfigError", claude_code_config_error);
+        fields.optional("claudeCodeNotice", claude_code_notice);
         fields.required("claudeCodeHoldsOurSettings", claude_code_holds_our_settings);
     }
 };

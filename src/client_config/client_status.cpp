@@ -26,6 +26,7 @@ Result<ClientStatus> status_of(ClientKind client) {
         .executable_path = find_start_menu_shortcut(client, location),
         .start_menu_entry = find_start_app_id(client),
         .config_path = location.config_path,
+        .notice = adapter->status_notice(),
         .holds_our_settings = adapter->holds_our_settings(),
         .official_login = client == ClientKind::codex && codex_uses_official_login(),
     };

@@ -21,6 +21,8 @@ struct ClientStatus {
     std::string detail;
     /// Why the configuration could not be read.
     std::optional<std::string> config_error;
+    /// What the file does that the program did not write, and the user should know.
+    std::optional<std::string> notice;
     bool holds_our_settings = false;
     /// Only Codex can have one. A gateway connection goes before it.
     bool official_login = false;
@@ -38,6 +40,7 @@ struct ClientStatus {
         fields.required("models", models);
         fields.required("detail", detail);
         fields.optional("configError", config_error);
+        fields.optional("notice", notice);
         fields.required("holdsOurSettings", holds_our_settings);
         fields.required("officialLogin", official_login);
     }

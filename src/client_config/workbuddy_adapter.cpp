@@ -8,13 +8,55 @@ namespace helmwise {
 namespace {
 
 constexpr std::string_view completions_path = "/chat/completions";
-/// Marks our entries, and those among them whose id we added to "availableModels".
+/// Marks our entries. It tells ours only where our record is lost, for a user may copy it onto a model of their own.
 constexpr std::string_view managed_key = "zarvManaged";
-constexpr std::string_view listed_key = "zarvListed";
+/// The name under which the record keeps an id that stood in "availableModels" before we listed ours.
+constexpr std::string_view picker_name = "availableModels";
 
-bool is_ours(const Json& model) {
-    return model[managed_key] == true;
+/// The fields of an entry that we write.
+constexpr std::array<std::string_view, 7> written_fields{
+    "id", "name", "vendor", "url", "apiKey", "supportsToolCall", managed_key};
+
+/// What tells an entry of ours: each field that we wrote, as we wrote it. WorkBuddy may add fields.
+Json written_values(const Json& model) {
+    Json::Object values;
+    for (const auto field : written_fields)
+        if (const auto* value = model.find(field))
+            values.emplace_back(field, *value);
+    return values;
 }
+
+/// Tells ours from the user's: our record, or where that is lost, the mark.
+class Ownership {
+public:
+    explicit Ownership(std::optional<WrittenRecord> record) : record_(std::move(record)) {}
+
+    /// Of each in `models`. An entry of the user's may be like ours in every field, made by hand before we connected
+    /// or copied from ours: so no more are ours than we wrote, and of those alike, the first, where we put ours.
+    std::vector<bool> ours_among(const Json::Array& models) const {
+        std::vector<bool> ours;
+        std::vector<std::string> taken;
+        for (const auto& model : models) {
+            if (!record_) {
+                ours.push_back(model[managed_key] == true);
+                continue;
+            }
+            const auto digest = model["id"].text() ? record_->digest(*model["id"].text(), written_values(model)) : "";
+            const bool is_ours =
+                !digest.empty() && std::ranges::count(record_->written, digest) > std::ranges::count(taken, digest);
+            if (is_ours)
+                taken.push_back(digest);
+            ours.push_back(is_ours);
+        }
+        return ours;
+    }
+
+    /// Whether the user listed the id before we did, so that it stays listed without our model.
+    bool was_listed(const Json& id) const { return record_ && record_->has_set_aside(picker_name, id); }
+
+private:
+    std::optional<WrittenRecord> record_;
+};
 
 Result<Json::Array*> models_in(Json& config) {
     if (config.object() && config["models"].is_null())
@@ -26,27 +68,38 @@ Result<Json::Array*> models_in(Json& config) {
 
 /// The picker shows only these ids, unless the list is missing or empty: so it is extended, but never begun.
 Json::Array* picker_list_in(Json& config) {
-    auto* list = config.find("availableModels");
+    auto* list = config.find(picker_name);
     return list && list->array() && !list->array()->empty() ? list->array() : nullptr;
 }
 
-Result<> remove_our_models(Json& config) {
+/// Our ids leave "availableModels" whoever put them there, or WorkBuddy would offer a model that is gone.
+Result<> remove_our_models(Json& config, const Ownership& ours) {
     if (config.object() && config["models"].is_null())
         return {};
     auto& models = *TRY(models_in(config));
+    const auto is_ours = ours.ours_among(models);
+    std::vector<Json> ids;
+    Json::Array kept;
+    for (std::size_t i = 0; i < models.size(); ++i)
+        if (is_ours[i])
+            ids.push_back(models[i]["id"]);
+        else
+            kept.push_back(std::move(models[i]));
+    models = std::move(kept);
     if (auto* picker = picker_list_in(config))
-        for (const auto& model : models)
-            if (is_ours(model) && model[listed_key] == true)
-                std::erase(*picker, model["id"]);
-    std::erase_if(models, is_ours);
+        std::erase_if(*picker, [&](const Json& id) {
+            return std::ranges::count(ids, id) > 0 && !ours.was_listed(id) &&
+                   std::ranges::count(models, id, [](const Json& model) { return model["id"]; }) == 0;
+        });
     return {};
 }
 
-Result<> add_our_models(Json& config, const ServiceDevovurion& connection) {
-    TRY(remove_our_models(config));
-    Json::Array ours;
+Result<WrittenRecord> add_our_models(Json& config, const ServiceDevovurion& connection, const Ownership& ours,
+                                     WrittenRecord written) {
+    TRY(remove_our_models(config, ours));
+    Json::Array added;
     for (const auto& id : models_with_default_first(connection)) {
-        auto& model = ours.emplace_back(Json::Object{
+        auto& model = added.emplace_back(Json::Object{
             {"id", id},
             {"name", id},
             {"vendor", "ZARV Route"},
@@ -55,15 +108,18 @@ Result<> add_our_models(Json& config, const ServiceDevovurion& connection) {
             {"supportsToolCall", true},
         });
         model.set(managed_key, true);
-        if (auto* picker = picker_list_in(config); picker && std::ranges::count(*picker, Json(id)) == 0) {
-            picker->emplace_back(id);
-            model.set(listed_key, true);
+        written.add_written(id, written_values(model));
+        if (auto* picker = picker_list_in(config)) {
+            if (std::ranges::count(*picker, Json(id)) == 0)
+                picker->emplace_back(id);
+            else
+                written.add_set_aside(picker_name, Json(id));
         }
     }
     // Of two entries with one id, WorkBuddy uses the first.
     auto& models = *TRY(models_in(config));
-    models.insert(models.begin(), ours.begin(), ours.end());
-    return {};
+    models.insert(models.begin(), added.begin(), added.end());
+    return written;
 }
 
 class WorkBuddyAdapter final : public ClientConfigAdapter {
@@ -71,30 +127,74 @@ public:
     using ClientConfigAdapter::ClientConfigAdapter;
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
-        auto config = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
+        auto [config, ours] = TRY(read());
         const auto& models = *TRY(naming_the_file(models_in(config)));
-        const auto model = std::ranges::find_if(models, is_ours);
-        if (model == models.end())
+        const auto* picker = picker_list_in(config);
+        const auto is_ours = ours.ours_among(models);
+        std::vector<const Json*> usable;
+        for (std::size_t i = 0; i < models.size(); ++i)
+            if (is_ours[i] && (!picker || std::ranges::count(*picker, models[i]["id"]) > 0))
+                usable.push_back(&models[i]);
+        if (usable.empty())
             return std::nullopt;
-        const auto url = text_or_empty((*model)["url"]);
+        const auto url = text_or_empty((*usable.front())["url"]);
         std::vector<std::string> ids;
-        for (const auto& each : models)
-            if (is_ours(each))
-                ids.push_back(text_or_empty(each["id"]));
+        for (const auto* model : usable)
+            ids.push_back(text_or_empty((*model)["id"]));
         return ConfiguredGateway{url.substr(0, url.rfind(completions_path)), ids.front(),
-                                 text_or_empty((*model)["apiKey"]), ids};
+                                 text_or_empty((*usable.front())["apiKey"]), ids};
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
-        const auto add = [&](Json& config) { return add_our_models(config, connection); };
-        return plan([&](std::string_view text) { return edit_json_config(text, add); },
-                    {fmt::format("添加模型：{}", join(models_with_default_first(connection), "、")),
-                     fmt::format("为这些模型写入网关地址（{}）和调用 Key", connection.api_base),
-                     "保留自己添加的模型和其他设置"});
+        const auto record = TRY(load_written_record(adapter_kind()));
+        const auto next = TRY(WrittenRecord::following(record));
+        WrittenRecord written;
+        const auto add = [&](Json& config) -> Result<> {
+            written = TRY(add_our_models(config, connection, Ownership(record), next));
+            return {};
+        };
+        auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, add); },
+                               {fmt::format("添加模型：{}", join(models_with_default_first(connection), "、")),
+                                fmt::format("为这些模型写入网关地址（{}）和调用 Key", connection.api_base),
+                                "保留自己添加的模型和其他设置"}));
+        change.record = RecordChange{record, std::move(written)};
+        return change;
     }
 
     Result<ClientChange> plan_clear() const override {
-        return plan([](std::string_view text) { return edit_json_config(text, remove_our_models); }, {});
+        const auto record = TRY(load_written_record(adapter_kind()));
+        const auto remove = [&](Json& config) { return remove_our_models(config, Ownership(record)); };
+        auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
+        change.record = RecordChange{record, TRY(WrittenRecord::following(record))};
+        return change;
+    }
+
+    /// WorkBuddy refuses a model that a non-empty "availableModels" leaves out, as it does when it begins the list.
+    std::optional<std::string> status_notice() const override {
+        auto read_back = read();
+        if (!read_back)
+            return std::nullopt;
+        auto& [config, ours] = *read_back;
+        const auto models = models_in(config);
+        const auto* picker = picker_list_in(config);
+        if (!models || !picker)
+            return std::nullopt;
+        const auto is_ours = ours.ours_among(**models);
+        std::vector<std::string> left_out;
+        for (std::size_t i = 0; i < (*models)->size(); ++i)
+            if (is_ours[i] && std::ranges::count(*picker, (**models)[i]["id"]) == 0)
+                left_out.push_back(text_or_empty((**models)[i]["id"]));
+        if (left_out.empty())
+            return std::nullopt;
+        return fmt::format(
+            "models.json 的 availableModels 没有列出本程序写入的模型 {}，WorkBuddy 不能使用它们。重新连接会把它们加回这个列表。",
+            join(left_out, "、"));
+    }
+
+private:
+    Result<std::pair<Json, Ownership>> read() const {
+        auto config = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
+        return std::pair{std::move(config), Ownership(TRY(load_written_record(adapter_kind())))};
     }
 };
 

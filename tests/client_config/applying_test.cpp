@@ -51,6 +51,18 @@ TEST_F(Connections, ARollbackGoesBackOneApply) {
     EXPECT_EQ(key_variable(), "sk-secret");
 }
 
+TEST_F(Connections, ARollbackAlsoTakesBackWhatTheProgramKnowsItWrote) {
+    const auto own = R"({"models":[{"id":"own","url":"https://own.example","apiKey":"mine"}]})"_json;
+    put_file(workbuddy_models, own.compact());
+    must(connect("workbuddy"));
+    must(connect("workbuddy", connection_to("https://gw.example/v1", "sk-renewed")));
+    must(commands.call("rollback_client", client("workbuddy")));
+    // The models of the first connect are ours again, so that disconnecting takes them out.
+    EXPECT_EQ(must(commands.call("clear_client_config", client("workbuddy")))["message"],
+              "已移除网关配置，其他设置保持不变。");
+    EXPECT_EQ(json_in(workbuddy_models), own);
+}
+
 TEST_F(Connections, BadInputPlansNothing) {
     const std::tuple<std::string_view, Json, std::string_view> cases[] = {
         {"apiBase", "http://gw.example/v1", "必须使用 HTTPS"},

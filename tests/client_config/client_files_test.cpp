@@ -1,7 +1,11 @@
+#include "base/digest.h"
 #include "base/toml.h"
 #include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "client_config/json_config.h"
+#include "platform/files.h"
+
+#include <set>
 
 namespace helmwise::test {
 namespace {
@@ -31,6 +35,141 @@ TEST_F(Connections, WorkBuddyKeepsItsOwnModelsAndTheFilesShape) {
         EXPECT_EQ(content_of(workbuddy_models), original);
     }
     EXPECT_EQ(key_variable(), std::nullopt);
+}
+
+TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverListedThem) {
+    const auto record = own_data / "written-workbuddy.json";
+    const auto ours =
+        R"({"id":"large","name":"large","vendor":"ZARV Route","url":"https://gw.example/v1/chat/completions",
+                          "apiKey":"sk-secret","supportsToolCall":true,"zarvManaged":true})"_json;
+    const auto with = [](Json model, std::string_view name, Json value) {
+        model.set(name, std::move(value));
+        return model;
+    };
+    const auto own = R"({"id":"own","url":"https://own.example/v1/chat/completions","apiKey":"mine"})"_json;
+    const auto handmade = R"({"id":"large","url":"https://gw.example/v1/chat/completions","apiKey":"sk-secret"})"_json;
+    const auto edit = [&](const std::function<void(Json & config)>& change) {
+        auto config = json_in(workbuddy_models);
+        change(config);
+        put_file(workbuddy_models, config.compact());
+    };
+    const auto status = [] {
+        const auto statuses = must(collect_client_statuses());
+        return *std::ranges::find(statuses, ClientKind::workbuddy, &ClientStatus::client_id);
+    };
+    const struct {
+        std::string_view about;
+        Json before;
+        /// Whether this release connects it; otherwise an earlier release did.
+        bool connects = true;
+        std::function<void(Json& config)> meanwhile;
+        /// The models that the status offers while connected; none where it is not.
+        std::vector<std::string> usable;
+        /// Named by the status where it leaves out some of ours.
+        std::string_view left_out;
+        Json cleared;
+    } cases[] = {
+        {"10. a model copied from ours, mark and all, under an id of its own",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(with(ours, "id", "copy")); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{with(ours, "id", "copy")}}}},
+        {"10. a copy under our id with a key of the user's",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(with(ours, "apiKey", "mine")); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{with(ours, "apiKey", "mine")}}}},
+        {"10. a copy of ours under our id, renamed",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(with(ours, "name", "mine")); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{with(ours, "name", "mine")}}}},
+        {"10. made by hand before connecting, with our id, address and key",
+         Json::Object{{"models", Json::Array{handmade}}},
+         true,
+         {},
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{handmade}}}},
+        {"10. made by hand before connecting, and ours taken out by hand since",
+         Json::Object{{"models", Json::Array{handmade}}},
+         true,
+         [&](Json& config) {
+             std::erase_if(*config.find("models")->array(), [](const Json& model) { return model["name"] == "large"; });
+         },
+         {"small"},
+         {},
+         Json::Object{{"models", Json::Array{handmade}}}},
+        {"10. a copy of ours, whole, under our id",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) { config.find("models")->array()->push_back(ours); },
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{ours}}}},
+        // As WorkBuddy saves a model of its own: the list begins with it alone.
+        {"11. the list begun by WorkBuddy",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             config.find("models")->array()->push_back(own);
+             config.set("availableModels", Json::Array{"own"});
+         },
+         {},
+         "large、small",
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own"}}}},
+        {"11. one of ours listed there by someone else",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             config.find("models")->array()->push_back(own);
+             config.set("availableModels", Json::Array{"own", "large"});
+         },
+         {"large"},
+         "small",
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own"}}}},
+        // An id that the user listed before we did stays listed.
+        {"11. listed before connecting",
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own", "small"}}},
+         true,
+         {},
+         {"large", "small"},
+         {},
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own", "small"}}}},
+        {"earlier release: the mark serves, and our ids leave the list",
+         Json::Object{{"models", Json::Array{ours, own}}, {"availableModels", Json::Array{"own", "large"}}},
+         false,
+         {},
+         {"large"},
+         {},
+         Json::Object{{"models", Json::Array{own}}, {"availableModels", Json::Array{"own"}}}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.about);
+        std::ignore = platform::remove_file(record);
+        put_file(workbuddy_models, row.before.compact());
+        if (row.connects)
+            must(connect("workbuddy"));
+        if (row.meanwhile)
+            edit(row.meanwhile);
+
+        const auto connected = status();
+        EXPECT_EQ(connected.configured, !row.usable.empty());
+        EXPECT_EQ(connected.models, row.usable);
+        EXPECT_THAT(connected.notice.value_or(""), HasSubstr(row.left_out));
+        EXPECT_EQ(connected.notice.has_value(), !row.left_out.empty());
+
+        EXPECT_EQ(must(commands.call("clear_client_config", client("workbuddy")))["message"],
+                  "已移除网关配置，其他设置保持不变。");
+        EXPECT_EQ(json_in(workbuddy_models), row.cleared);
+        EXPECT_FALSE(status().configured);
+    }
 }
 
 TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
@@ -71,31 +210,25 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ZARV_OLD_ANTHROPIC_API_KEY":"old",
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
-         R"({"ANTHROPIC_API_KEY":"","ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://gw.example",
-             "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
+        // Their key goes to the gateway beside our token: no longer connected as we connect it.
+        {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, false,
          R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
         // Their own address again, the one that was set aside: it takes back its own token.
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_BASE_URL":"https://own.example"})"_json,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        // As earlier releases wrote it: "1" stands for the six values that they wrote, never for a key.
-        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":null})"_json, true,
+        // Our record, not the list, tells what is ours.
+        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, false,
+         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
+        {R"({"ZARV_MANAGED":"0","ANTHROPIC_API_KEY":null})"_json, true,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, true,
-         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        // As the last release wrote it: fingerprints, and no empty key.
-        {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null})"_json,
-         true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ZARV_MANAGED":"265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02","ANTHROPIC_API_KEY":null,
-             "ANTHROPIC_MODEL":"later"})"_json,
-         true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
-        // All our values still tell what is ours.
         {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ZARV_MANAGED":null,"ANTHROPIC_API_KEY":null})"_json, true,
+         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // Nor are headers of the user's environment kept back without our empty ones.
+        {R"({"ANTHROPIC_CUSTOM_HEADERS":null})"_json, true,
          R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
     };
     must(connect("workbuddy"));
@@ -112,10 +245,20 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
             const auto status = must(commands.call("claude_desktop_status"));
             EXPECT_EQ(status["claudeCodeConfigured"], still_connected);
             // Without the empty key, one in the user's environment goes to the gateway until they connect again.
-            const bool sends_environments_key = still_connected && !env.find("ANTHROPIC_API_KEY");
+            const bool sends_environments_key =
+                still_connected && !(env.find("ANTHROPIC_API_KEY") && env.find("ANTHROPIC_CUSTOM_HEADERS"));
             EXPECT_EQ(status["claudeCodeConfigError"].is_null(), !sends_environments_key);
+            // Their own address is not the gateway; their key beside ours asks to connect again.
+            const bool users_key_at_gateway =
+                env["ANTHROPIC_API_KEY"] == "later" && !env.find("ANTHROPIC_BASE_URL")->text()->contains("own");
+            EXPECT_EQ(status["claudeCodeNotice"].is_null(), !users_key_at_gateway);
+            EXPECT_THAT(text_or_empty(status["claudeCodeNotice"]),
+                        HasSubstr(users_key_at_gateway ? "ANTHROPIC_API_KEY 不是本程序写入的" : ""));
             EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
                         HasSubstr(sends_environments_key ? "重新连接一次 Claude Code" : ""));
+            // Each switch that the empty ones would keep back.
+            EXPECT_THAT(text_or_empty(status["claudeCodeConfigError"]),
+                        HasSubstr(sends_environments_key ? "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD" : ""));
 
             if (connects_again) {
                 must(commands.call("restore_saved_connection", client("claude-code")));
@@ -147,108 +290,370 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
               R"({"ZARV_OLD_ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_API_KEY":"official"})"_json);
 
     EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
-                HasSubstr("仍会使用这个网关"));
+                HasSubstr("仍会使用网关 https://gw.example"));
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_BASE_URL"], "https://gw.example");
     // Nor is a key of the user's environment sent to the address that stays.
     EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_API_KEY"], "");
+
+    // Where nothing of theirs was set aside, nothing is said to wait.
+    put_file(claude_settings, "{}");
+    must(commands.call("restore_saved_connection", client("claude-code")));
+    auto settings = json_in(claude_settings);
+    settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "rotated");
+    put_file(claude_settings, settings.compact());
+    EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                testing::AllOf(HasSubstr("仍会使用网关 https://gw.example"), Not(HasSubstr("ZARV_SAVED_"))));
 }
 
-TEST_F(Connections, ClaudeCodesValuesAreNotGuessedAtWhereTheirListWasLost) {
-    const auto own =
-        R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine","ANTHROPIC_MODEL":"mine"})"_json;
-    /// Where nothing is set aside.
-    const Json nothing = Json::Object{};
-    const auto listing = [](std::string list) { return [list](Json& env) { env.set("ZARV_MANAGED", list); }; };
-    const auto unlisted = [](Json& env) { env.erase("ZARV_MANAGED"); };
-    const auto but_the_first = [](Json& env) {
-        const auto list = text_or_empty(env["ZARV_MANAGED"]);
-        const auto words = split_at_white_space(list);
-        env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin() + 1, words.end()), " "));
+TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBack) {
+    const auto record = own_data / "written-claude-code.json";
+    const auto reconnect = [&] { must(commands.call("restore_saved_connection", client("claude-code"))); };
+    const auto disconnect = [&] {
+        return text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]);
     };
-    const auto short_and_keyless = [](Json& env) {
-        const auto list = text_or_empty(env["ZARV_MANAGED"]);
-        const auto words = split_at_white_space(list);
-        env.set("ZARV_MANAGED", join(std::vector<std::string>(words.begin(), words.end() - 1), " "));
-        env.erase("ANTHROPIC_API_KEY");
+    const auto edit_env = [&](const std::function<void(Json::Object & env)>& edit) {
+        auto settings = json_in(claude_settings);
+        edit(*settings.find("env")->object());
+        put_file(claude_settings, settings.compact());
     };
-    const auto other_gateway = connection_to("https://other.example/v1");
-    const auto renewed_key = connection_to("https://gw.example/v1", "sk-renewed");
-    auto other_model = connection_to();
-    other_model.set("model", "small");
-    const auto by_hand =
-        R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"own"})"_json;
-    const auto all_by_hand =
-        R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"large",
-            "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
-            "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large"})"_json;
-    const auto removed = "已移除网关配置";
-    const auto none_found = "没有找到本程序写入的网关配置";
-    const auto refused = "无法确认";
+    const auto edit_top = [&](const std::function<void(Json::Object & top)>& edit) {
+        auto settings = json_in(claude_settings);
+        edit(*settings.object());
+        put_file(claude_settings, settings.compact());
+    };
+    const auto renew_token = [&] {
+        auto settings = json_in(claude_settings);
+        settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "renewed");
+        put_file(claude_settings, settings.compact());
+    };
+    const auto renamed_back = [&](std::string_view name) {
+        return [&, name = std::string(name)] {
+            edit_env([&](auto& env) {
+                for (auto& variable : env)
+                    if (variable.first == "ZARV_SAVED_" + name)
+                        variable.first = name;
+            });
+        };
+    };
+    const auto own = R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine"})"_json;
+    const auto in_env = [](Json env) { return Json(Json::Object{{"env", std::move(env)}}); };
+    /// What earlier releases wrote for the connection saved here, after setting aside the user's own key.
+    const auto earlier = [&](std::string list, bool with_empty_key) {
+        auto env = R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+                       "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_MODEL":"large","ANTHROPIC_DEFAULT_OPUS_MODEL":"large",
+                       "ANTHROPIC_DEFAULT_SONNET_MODEL":"large","ANTHROPIC_DEFAULT_HAIKU_MODEL":"large"})"_json;
+        if (with_empty_key)
+            env.set("ANTHROPIC_API_KEY", "");
+        env.set("ZARV_MANAGED", std::move(list));
+        return in_env(std::move(env));
+    };
+    const auto six = "265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02";
+    const auto seven = fmt::format("{} {}", six, sha256_hex(R"(ANTHROPIC_API_KEY="")").substr(0, 8));
     const struct {
         std::string_view about;
-        /// What the user had before Claude Code was connected; without an edit, it is never connected.
         Json before;
-        std::function<void(Json& env)> edit;
-        /// Saved by connecting another client afterwards.
-        std::optional<Json> later;
-        bool connects_again;
-        bool connected;
-        /// A part of what clearing answers.
-        std::string_view said;
-        /// Nothing where the file is left as it was.
-        std::optional<Json> cleared;
-        /// Connected without the empty key, so that one in the user's environment would go along.
-        bool without_empty_key = false;
-    } cases[] = {
-        {"list emptied", own, listing(""), {}, false, true, removed, own},
-        {"list says 0", own, listing("0"), {}, false, true, removed, own},
-        {"first fingerprint removed", own, but_the_first, {}, false, true, removed, own},
-        // Short of a fingerprint, the list no longer tells which are ours.
-        {"first fingerprint removed, another model", own, but_the_first, other_model, true, false, refused, {}},
-        {"unlisted, another model", own, unlisted, other_model, false, false, refused, {}},
-        // Connecting again, which would bring the empty key, is refused as well.
-        {"last fingerprint and key gone, another model", own, short_and_keyless, other_model, false, true, refused, {}},
-        {"unlisted, another gateway", own, unlisted, other_gateway, true, false, refused, {}},
-        {"unlisted, renewed key", own, unlisted, renewed_key, true, false, refused, {}},
-        {"bare, unlisted, another gateway", nothing, unlisted, other_gateway, false, false, none_found, {}},
-        {"bare, unlisted, renewed key", nothing, unlisted, renewed_key, false, false, refused, {}},
-        {"bare, list says 0, another gateway", nothing, listing("0"), other_gateway, false, false, refused, {}},
-        {"set by hand to the gateway", by_hand, {}, {}, false, false, refused, {}},
-        {"set by hand to all that we write", all_by_hand, {}, {}, false, true, removed, Json(), true},
+        /// Whether this release connects it first; otherwise an earlier release did.
+        bool connects = true;
+        /// What the user does while connected.
+        std::function<void()> meanwhile;
+        /// What the file must hold while connected for Claude Code to send only our connection, as the real one
+        /// showed: a setting of the path given, or none where null. Claude Code takes "" for unset.
+        std::vector<std::pair<std::vector<std::string_view>, Json>> holds;
+        /// Said by the status before disconnecting; connected where empty.
+        std::string_view notice;
+        /// What disconnecting leaves, and a part of what it says.
+        Json cleared;
+        std::string_view said = "其他设置保持不变";
+    } histories[] = {
+        {"1. their key helper, whose output would go along as x-api-key",
+         R"({"apiKeyHelper":"print-key"})"_json,
+         true,
+         {},
+         // A null would make Claude Code refuse the whole file.
+         {{{"apiKeyHelper"}, nullptr}, {{"ZARV_SAVED_apiKeyHelper"}, "print-key"}},
+         {},
+         R"({"apiKeyHelper":"print-key"})"_json},
+        {"1. their header helper, whose headers would go along and override any others",
+         R"({"customHeadersHelper":"print-headers"})"_json,
+         true,
+         {},
+         {{{"customHeadersHelper"}, nullptr}, {{"ZARV_SAVED_customHeadersHelper"}, "print-headers"}},
+         {},
+         R"({"customHeadersHelper":"print-headers"})"_json},
+        {"2. their headers, which would go along",
+         in_env(R"({"ANTHROPIC_CUSTOM_HEADERS":"X-Corp: SECRET"})"_json),
+         true,
+         {},
+         {{{"env", "ANTHROPIC_CUSTOM_HEADERS"}, ""}},
+         {},
+         in_env(R"({"ANTHROPIC_CUSTOM_HEADERS":"X-Corp: SECRET"})"_json)},
+        {"3. their cloud or provider, which would take Claude Code away from the gateway",
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1","CLAUDE_CODE_USE_MANTLE":"1"})"_json),
+         true,
+         {},
+         // Empty ones also keep back those of the user's environment.
+         {{{"env", "CLAUDE_CODE_USE_BEDROCK"}, ""},
+          {{"env", "CLAUDE_CODE_USE_VERTEX"}, ""},
+          {{"env", "CLAUDE_CODE_USE_FOUNDRY"}, ""},
+          {{"env", "CLAUDE_CODE_USE_MANTLE"}, ""},
+          {{"env", "CLAUDE_CODE_USE_ANTHROPIC_AWS"}, ""},
+          {{"env", "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD"}, ""},
+          {{"env", "ANTHROPIC_API_KEY"}, ""}},
+         {},
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"1","CLAUDE_CODE_USE_VERTEX":"1","CLAUDE_CODE_USE_MANTLE":"1"})"_json)},
+        // Added by hand while connected: the status asks to connect again, which sets it aside.
+        {"their key helper added while connected",
+         R"({})"_json,
+         true,
+         [&] { edit_top([](auto& top) { top.emplace_back("apiKeyHelper", "print-key"); }); },
+         {},
+         "apiKeyHelper",
+         R"({"apiKeyHelper":"print-key"})"_json},
+        {"their header helper renamed back while connected",
+         R"({"customHeadersHelper":"print-headers"})"_json,
+         true,
+         [&] {
+             edit_top([](auto& top) {
+                 for (auto& setting : top)
+                     if (setting.first == "ZARV_SAVED_customHeadersHelper")
+                         setting.first = "customHeadersHelper";
+             });
+         },
+         {},
+         "customHeadersHelper",
+         R"({"customHeadersHelper":"print-headers"})"_json},
+        {"a provider switched on while connected",
+         R"({})"_json,
+         true,
+         [&] { edit_env([](auto& env) { env.emplace_back("CLAUDE_CODE_USE_ANTHROPIC_AWS", "1"); }); },
+         {},
+         "CLAUDE_CODE_USE_ANTHROPIC_AWS",
+         in_env(R"({"CLAUDE_CODE_USE_ANTHROPIC_AWS":"1"})"_json)},
+        {"4. a token renewed by hand, then connected again to another address",
+         in_env(own),
+         true,
+         [&] {
+             renew_token();
+             must(connect("workbuddy", connection_to("https://other.example/v1")));
+             reconnect();
+         },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine",
+                            "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json),
+         "https://own.example"},
+        {"5. a fingerprint cut and a value changed by hand",
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
+         true,
+         [&] {
+             edit_env([](auto& env) {
+                 for (auto& [name, value] : env)
+                     if (name == "ZARV_MANAGED")
+                         value = replace_all(*value.text(), sha256_hex(R"(ANTHROPIC_API_KEY="")").substr(0, 8), "");
+                     else if (name == "ANTHROPIC_DEFAULT_HAIKU_MODEL")
+                         value = "mine";
+             });
+         },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_DEFAULT_HAIKU_MODEL":"mine"})"_json)},
+        {"6. set up by hand for the gateway",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example",
+                                                         "ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         false,
+         {},
+         {},
+         "不是本程序写入的",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         "没有找到本程序写入的网关配置"},
+        // As the gateway's own instructions may give it.
+        {"6. set up by hand for the gateway, with a slash at the end",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example/","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         false,
+         {},
+         {},
+         "不是本程序写入的",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example/","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         "没有找到本程序写入的网关配置"},
+        {"6. and then connected",
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example",
+                                           "ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         true,
+         {},
+         {{{"env", "ZARV_SAVED_ANTHROPIC_BASE_URL"}, "https://gw.example"}},
+         {},
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
+         "它们也指向网关 https://gw.example"},
+        {"7. disconnected beside a renewed token, then connected again",
+         in_env(own),
+         true,
+         [&] {
+             renew_token();
+             EXPECT_THAT(disconnect(), HasSubstr("仍会使用网关 https://gw.example"));
+             EXPECT_THAT(text_or_empty(must(commands.call("claude_desktop_status"))["claudeCodeNotice"]),
+                         HasSubstr("不是本程序写入的"));
+             reconnect();
+         },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine",
+                            "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json),
+         "https://own.example"},
+        {"8. their token renamed back beside ours",
+         in_env(R"({"ANTHROPIC_AUTH_TOKEN":"mine"})"_json),
+         true,
+         renamed_back("ANTHROPIC_AUTH_TOKEN"),
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_AUTH_TOKEN":"mine"})"_json)},
+        {"8. their model renamed back beside ours",
+         in_env(R"({"ANTHROPIC_MODEL":"mine"})"_json),
+         true,
+         renamed_back("ANTHROPIC_MODEL"),
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_MODEL":"mine"})"_json)},
+        {"8. their key added above ours",
+         in_env(R"({"A":"1"})"_json),
+         true,
+         [&] { edit_env([](auto& env) { env.insert(env.begin(), {"ANTHROPIC_API_KEY", "added"}); }); },
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"added","A":"1"})"_json)},
+        // What the record does not know is the user's, even what was ours once: it comes back as it was restored.
+        {"restored from Backups after disconnecting, then connected again",
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
+         true,
+         [&] {
+             const auto connected = content_of(claude_settings);
+             disconnect();
+             put_file(claude_settings, connected);
+             EXPECT_THAT(text_or_empty(must(commands.call("claude_desktop_status"))["claudeCodeNotice"]),
+                         HasSubstr("不是本程序写入的"));
+             reconnect();
+         },
+         {},
+         {},
+         in_env(R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+                    "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
+                    "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
+                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
+         "它们也指向网关 https://gw.example"},
+        // Nothing tells ours then: it all stays, and what was set aside does not come back beside the gateway.
+        {"our record lost and our list deleted",
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
+         true,
+         [&] {
+             std::ignore = platform::remove_file(record);
+             edit_env([](auto& env) {
+                 std::erase_if(env, [](const auto& variable) { return variable.first == "ZARV_MANAGED"; });
+             });
+         },
+         {},
+         "断开时会改名为以 ZARV_OLD_ 开头",
+         in_env(R"({"ZARV_OLD_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+                    "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
+                    "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
+                    "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
+                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
+         "没有找到本程序能认出的网关配置。余下指向网关 https://gw.example 的设置本程序认不出是它写入的"},
+        {"earlier release, listed as 1",
+         earlier("1", false),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, six fingerprints",
+         earlier(six, false),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, six fingerprints, and a model set by hand since",
+         [&] {
+             auto file = earlier(six, false);
+             file.find("env")->set("ANTHROPIC_MODEL", "mine");
+             return file;
+         }(),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"mine"})"_json)},
+        {"earlier release, seven fingerprints",
+         earlier(seven, true),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        // Earlier releases did not set it aside, so it reaches the gateway until Claude Code is connected again.
+        {"earlier release, with their key helper",
+         [&] {
+             auto file = earlier(six, false);
+             file.set("apiKeyHelper", "print-key");
+             return file;
+         }(),
+         false,
+         {},
+         {},
+         "apiKeyHelper 不是本程序写入的",
+         R"({"apiKeyHelper":"print-key","env":{"ANTHROPIC_API_KEY":"own"}})"_json},
+        {"earlier release, then connected",
+         earlier(six, false),
+         false,
+         reconnect,
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
     };
-    for (const auto& row : cases) {
-        SCOPED_TRACE(row.about);
-        put_file(claude_settings, Json(Json::Object{{"env", row.before}}).compact());
+    std::set<std::string> salts;
+    for (const auto& history : histories) {
+        SCOPED_TRACE(history.about);
+        std::ignore = platform::remove_file(record);
         must(connect("workbuddy"));
-        if (row.edit) {
-            must(commands.call("restore_saved_connection", client("claude-code")));
-            auto settings = json_in(claude_settings);
-            row.edit(*settings.find("env"));
-            put_file(claude_settings, settings.compact());
+        put_file(claude_settings, history.before.compact());
+        if (history.connects) {
+            reconnect();
+            // Digests alone, so no key of ours or of the user's; and salted anew for each record, so that none can
+            // be looked up in a table of digests of short secrets.
+            const auto written = json_in(record);
+            for (const auto* list : {&written["written"], &written["setAside"]})
+                for (const auto& digest : *list->array()) {
+                    const auto text = text_or_empty(digest);
+                    EXPECT_TRUE(text.size() == 64 && std::ranges::all_of(text, is_hex_digit)) << text;
+                }
+            EXPECT_EQ(std::ranges::count(*written["written"].array(),
+                                         Json(sha256_hex(R"(ANTHROPIC_AUTH_TOKEN="sk-secret")"))),
+                      0);
+            EXPECT_TRUE(salts.insert(text_or_empty(written["salt"])).second);
         }
-        if (row.later)
-            must(connect("workbuddy", *row.later));
-        const auto untouched = content_of(claude_settings);
-        if (row.connects_again) {
-            EXPECT_THAT(error_of(commands.call("restore_saved_connection", client("claude-code"))),
-                        HasSubstr("再连接"));
+        for (const auto& [path, value] : history.holds) {
+            const auto settings = json_in(claude_settings);
+            const Json* found = &settings;
+            for (const auto key : path)
+                found = found ? found->find(key) : nullptr;
+            // None is none: a setting of null is another thing to Claude Code.
+            EXPECT_EQ(found ? std::optional(*found) : std::nullopt,
+                      value.is_null() ? std::nullopt : std::optional(value))
+                << path.back();
         }
-        const auto status = must(commands.call("claude_desktop_status"));
-        EXPECT_EQ(status["claudeCodeConfigured"], row.connected);
-        // The page offers no disconnecting where nothing would go, so it says there why.
-        const auto error = text_or_empty(status["claudeCodeConfigError"]);
-        EXPECT_THAT(error, HasSubstr(row.said == refused ? refused : ""));
-        EXPECT_THAT(error, HasSubstr(row.without_empty_key ? "重新连接" : ""));
-        EXPECT_EQ(status["claudeCodeConfigError"].is_null(), row.said != refused && !row.without_empty_key);
+        if (history.meanwhile)
+            history.meanwhile();
 
-        const auto cleared = commands.call("clear_client_config", client("claude-code"));
-        EXPECT_EQ(!cleared, row.said == refused) << error_of(cleared);
-        EXPECT_THAT(cleared ? text_or_empty((*cleared)["message"]) : error_of(cleared), HasSubstr(row.said));
-        if (row.cleared) {
-            EXPECT_EQ(json_in(claude_settings)["env"].sorted(), row.cleared->sorted());
-        } else {
-            EXPECT_EQ(content_of(claude_settings), untouched);
-        }
+        const auto status = must(commands.call("claude_desktop_status"));
+        EXPECT_EQ(status["claudeCodeConfigured"], history.notice.empty());
+        EXPECT_THAT(text_or_empty(status["claudeCodeNotice"]), HasSubstr(history.notice));
+        EXPECT_EQ(status["claudeCodeNotice"].is_null(), history.notice.empty());
+
+        EXPECT_THAT(disconnect(), HasSubstr(history.said));
+        EXPECT_EQ(json_in(claude_settings).sorted(), history.cleared.sorted());
+        EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], false);
     }
 }
 

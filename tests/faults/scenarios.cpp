@@ -80,18 +80,23 @@ Belongings configuration_of(ClientKind client) {
     if (client == ClientKind::claude) {
         const auto meta = Json::parse(without_bom(content_of(config / "_meta.json"))).value_or(Json());
         found["applied entry"] = content_of(config / to_path(text_or_empty(meta["appliedId"]) + ".json"));
+        return found;
     }
+    // Whatever holds the file, the record of what we wrote must still tell all of ours.
+    const auto cleared = must(new_client_config_adapter(client))->plan_clear();
+    found["disconnected"] = cleared ? cleared->after.value_or("(none)") : cleared.error();
     return found;
 }
 
-/// Over an earlier connection, so that every file has something to lose.
-Scenario apply_to(ClientKind client, std::string name, std::string users_config) {
+/// Over an earlier connection, so that every file has something to lose. Its values stay in the file `over_ours`.
+Scenario apply_to(ClientKind client, std::string name, std::string users_config, bool over_ours = false) {
     const auto prepare = [=] {
         const auto config = must(client_paths(client)).config_path;
         const auto file = client == ClientKind::claude ? config / "_meta.json" : config;
         put_file(file, users_config);
         must(connect(client, "sk-old"));
-        put_file(file, users_config);
+        if (!over_ours)
+            put_file(file, users_config);
     };
     return {name, prepare, [=] { return connect(client, "sk-new"); }, [=] { return configuration_of(client); }};
 }
@@ -222,6 +227,7 @@ const std::vector<Scenario>& scenarios() {
     static const std::vector all{
         apply_to(ClientKind::codex, "ApplyToCodex", "# mine\nmodel = \"theirs\"\n"),
         apply_to(ClientKind::workbuddy, "ApplyToWorkBuddy", R"({"models":[{"id":"mine","apiKey":"my own"}]})"),
+        apply_to(ClientKind::workbuddy, "ReconnectWorkBuddy", R"({"models":[{"id":"mine","apiKey":"my own"}]})", true),
         apply_to(ClientKind::claude, "ApplyToClaudeDesktop",
                  "\xEF\xBB\xBF"
                  R"({"appliedId":"mine","entries":[{"id":"mine"}]})"),

@@ -54,6 +54,7 @@ function claudeCodeStatus(config: Query<ClaudeStatus>, release: Query<Release>):
       apiBase: config.value.claudeCodeApiBase,
       model: config.value.claudeCodeModel,
       configError: config.value.claudeCodeConfigError,
+      notice: config.value.claudeCodeNotice,
       holdsOurSettings: config.value.claudeCodeHoldsOurSettings,
     };
   return { ...config, value, failure: config.failure ?? release.failure };
@@ -188,9 +189,10 @@ export function summaryOf({ status, running, task }: Client): { tone: "good" | "
   if (failedWork) return { tone: "bad", text: `${failedWork}失败` };
   if (status.failure) return { tone: "bad", text: "检测失败" };
   if (!status.value) return { tone: "busy", text: "正在检测…" };
-  const { installed, configured, officialLogin, configError } = status.value;
+  const { installed, configured, officialLogin, configError, notice } = status.value;
   // A file that cannot be read, or one that the program will not change unasked: the notice says what to do.
   if (configError) return { tone: "bad", text: "配置需手动处理" };
+  if (notice && !configured) return { tone: "bad", text: "网关设置需留意" };
   if (!installed) return { tone: "idle", text: configured ? "已配置 · 未安装" : "未安装" };
   const service = configured ? "已配置" : officialLogin ? "官方登录" : "未连接";
   return { tone: configured || officialLogin ? "good" : "idle", text: `${service} · ${runningText(running)}` };

@@ -134,13 +134,13 @@ function ConnectStep({
   onConnect,
 }: StepProps & { connectWait?: string; onConnect: () => void }) {
   const { blocked } = client;
-  const { configured, holdsOurSettings, apiBase, model, configPath, configError } = status;
+  const { configured, holdsOurSettings, apiBase, model, configPath, configError, notice } = status;
   const address = apiBase && writtenAddressOf(client.id, apiBase);
   const facts = Object.entries({ 网关地址: address, 默认模型: model, 配置位置: configPath }).filter(([, fact]) => fact);
   return (
     <Row
       {...step(2, configured)}
-      title={configured ? "已配置" : "未连接"}
+      title={configured ? "已配置" : notice ? "需要留意" : "未连接"}
       text={connectWait || connectText(status)}
       progress={progressOf(client, "connect", "disconnect")}
       buttons={
@@ -157,6 +157,7 @@ function ConnectStep({
       }
     >
       {configError && <Notice failed message={configError} />}
+      {notice && <Notice failed message={notice} />}
       {configured && <dl class="facts">{facts.map(([name, fact]) => [<dt>{name}</dt>, <dd>{fact}</dd>])}</dl>}
     </Row>
   );

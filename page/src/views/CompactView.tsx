@@ -26,7 +26,7 @@ export function CompactView({ clients, client, signIn, onPick, onConnect, onExpa
   const waits = ofCodex && signIn.busy !== undefined;
   const blockedFor = (action: () => unknown) =>
     blocked || (waits && (action === client.launch || action === onConnect));
-  const problem = status.failure ?? status.value?.configError;
+  const problem = status.failure ?? status.value?.configError ?? status.value?.notice;
   const { label, action, hint, others = [] } = offerFor(client, onConnect);
 
   function lastLine() {
