@@ -303,6 +303,8 @@ std::string managed_block(std::string_view settings) {
 
 Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model) {
     const auto document = TRY(parse_toml(config));
+    if (const auto line = line_that_codex_refuses(config))
+        return fail("{}", *line);
     const Framing framing(config);
     auto statements = split_toml_statements(framing.body());
     if (bears_our_marks(statements))
@@ -354,6 +356,21 @@ std::optional<std::string> table_holding_our_gateway(const Json& config) {
                     if (each.object())
                         tables.emplace_back(inner, &each);
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> line_that_codex_refuses(std::string_view config) {
+    const Framing framing(config);
+    std::size_t line = 1;
+    for (const auto& statement : split_toml_statements(framing.body())) {
+        if (statement.kind == assignment && statement.name == Name{"profile"}) {
+            const auto written = trim(std::string_view(statement.text).substr(0, statement.text.find('\n')));
+            return fmt::format(
+                "第 {} 行的 {} 是旧的写法，Codex 不再支持，会因此拒绝读取整个文件。请删除这一行；要使用这组设置，请以 codex --profile 名称 启动，并把设置写进同一文件夹下的 名称.config.toml。",
+                line, written);
+        }
+        line += static_cast<std::size_t>(std::ranges::count(statement.text, '\n'));
     }
     return std::nullopt;
 }

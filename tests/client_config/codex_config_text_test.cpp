@@ -205,6 +205,19 @@ TEST(CodexConfigText, TellsTheTableWhereCodexWouldReadOurSettingsAsItsOwn) {
         EXPECT_EQ(table_holding_our_gateway(must(parse_toml(config))), table) << config;
 }
 
+TEST(CodexConfigText, TellsTheLineForWhichCodexRefusesTheWholeFile) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"profile = \"fast\"", "第 1 行的 profile = \"fast\""},
+        {"\xEF\xBB\xBF# mine\r\n\r\nprofile = 'fast' # mine too\r\n", "第 3 行的 profile = 'fast' # mine too"},
+        {"a = \"\"\"\n\n\"\"\"\n\"profile\" = 1\n", "第 4 行的 \"profile\" = 1"},
+        {connected("[profiles.fast]\nmodel = \"o3\"\n"), std::nullopt},
+        {"[features]\nprofile = \"fast\"\n", std::nullopt},
+    };
+    const auto line_named = [](const std::string& refusal) { return refusal.substr(0, refusal.find(" 是旧的写法")); };
+    for (const auto& [config, line] : cases)
+        EXPECT_EQ(line_that_codex_refuses(config).transform(line_named), line) << config;
+}
+
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
     EXPECT_THAT(error_of(with_codex_gateway("model_providers = { a = {} }", "u", "m")), HasSubstr("内联表"));
     EXPECT_EQ(error_of(without_codex_gateway("a = 1\ntoken = sk-secret")), "TOML 格式有误（第 2 行第 9 列）");
