@@ -68,6 +68,11 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiBase", "https://gw.zarv.example/v1，", "多了「，」"},
         {"apiBase", "（https://gw.zarv.example/v1）", "多了「（」"},
         {"apiBase", "https://gw.zarv.example。/v1", "多了「。」"},
+        {"apiBase", "https://网关。例子。", "多了「。」"},
+        {"apiBase", "https://网关。例子）/v1", "多了「）」"},
+        {"apiBase", "https://网关。例子。:8443/v1", "多了「。」"},
+        {"apiBase", "https://「网关。例子」/v1", "多了「「」"},
+        {"apiBase", "https://网关。例子/v1%EF%BC%8C", "多了「，」（%EF%BC%8C）"},
         {"apiBase", "https://gw.zarv.example/v1\"", "多了「\"」"},
         // As a browser's address bar copies it.
         {"apiBase", "https://gw.zarv.example/v1%E3%80%82", "多了「。」（%E3%80%82）"},
@@ -165,6 +170,10 @@ TEST_F(Connections, AddressesOfEveryShapeThatCanWorkAreTakenAsTheSameUrl) {
         {"https://gw.example/a%2Fb/v1", "https://gw.example/a%2Fb/v1"},
         {"https://gw.example/~me/(beta)/v1.2", "https://gw.example/~me/(beta)/v1.2"},
         {"https://网关.例子/v1", "https://网关.例子/v1"},
+        // Codex and the other clients read "。" in a host as a dot; "・" may stand in a Japanese name.
+        {"https://网关。例子/v1", "https://网关。例子/v1"},
+        {"https://ドメイン・テスト.jp:8443/v1", "https://ドメイン・テスト.jp:8443/v1"},
+        {"https://ゲート・ウェイ.example", "https://ゲート・ウェイ.example/v1"},
         {"https://xn--fiq228c.example/v1", "https://xn--fiq228c.example/v1"},
         {"https://gw.example/%E8%B7%AF/v1", "https://gw.example/路/v1"},
         {"https://gw.example", "https://gw.example/v1"},
