@@ -290,7 +290,7 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
         {"cli_auth_credentials_store = \"files\"", "cli_auth_credentials_store = \"files\""},
         {"forced_login_method = \" API \"", "API Key"},
         {"forced_login_method = \"ChatGPT\"", "forced_login_method = \"ChatGPT\""},
-        {"# mine\nprofile = \"fast\"", "第 2 行的 profile = \"fast\" 是旧的写法"},
+        {"# mine\nprofile = \"fast\"", "第 2 行的 profile = \"fast\" 已不受 Codex 支持"},
     };
     for (const auto& [setting, complaint] : refused) {
         put_file(codex_config, setting);
@@ -397,7 +397,7 @@ TEST_F(Connections, CodexsSettingsAreReadBackOnlyWhereCodexReadsThem) {
     // Codex refuses the whole file for it, ours included.
     const std::string legacy = "# mine\nprofile = \"fast\"\n[profiles.fast]\nmodel = \"o3\"\n";
     put_file(codex_config, legacy);
-    EXPECT_THAT(error_of(connect("codex")), HasSubstr("第 2 行的 profile = \"fast\" 是旧的写法"));
+    EXPECT_THAT(error_of(connect("codex")), HasSubstr("第 2 行的 profile = \"fast\" 已不受 Codex 支持"));
     EXPECT_EQ(content_of(codex_config), legacy);
     EXPECT_THAT(must(collect_client_statuses()).at(0).config_error, Optional(HasSubstr("请删除这一行")));
 }
