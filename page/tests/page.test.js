@@ -519,7 +519,7 @@ describe("the page", () => {
       assert.equal(timesCalled(user, "uninstall_client"), 0);
       await user.click("卸载");
       await user.click("确认卸载");
-      await user.sees("账号与配置（~/.codex）保留");
+      await user.sees(`账号与配置（${user.profile.path(".codex")}）保留`);
       await user.sees("未安装");
       assert.equal(user.profile.read("AppData/Local/Programs/Codex/Codex.exe"), undefined);
     },

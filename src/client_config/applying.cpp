@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/toml.h"
 #include "client_config/api_key_variable.h"
+#include "client_config/codex_config_text.h"
 #include "client_config/json_config.h"
 #include "client_config/undo_log.h"
 #include "codex_accounts/account_switch.h"
@@ -136,6 +137,8 @@ Result<> require_official_provider(const ClientChange& cleared) {
         return fail(
             "Codex 的 config.toml 里，你自己的 model_provider 选择了服务商 {}，官方登录不会生效，登录令牌还可能被发给它。请先断开网关连接（如已连接），删除这一项，再切换到官方登录。",
             provider.compact());
+    if (const auto line = line_that_codex_refuses(cleared.after.value_or("")))
+        return fail("Codex 的 config.toml {}", *line);
     return {};
 }
 

@@ -12,7 +12,10 @@ public:
     using ClientConfigAdapter::ClientConfigAdapter;
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
-        const auto config = TRY(naming_the_file(parse_toml(TRY(read_config()).value_or(""))));
+        const auto text = TRY(read_config()).value_or("");
+        const auto config = TRY(naming_the_file(parse_toml(text)));
+        if (const auto line = line_that_codex_refuses(text))
+            return fail("{} {}", adapter_paths().config_path, *line);
         if (const auto table = table_holding_our_gateway(config))
             return fail(
                 "{} 里的 ZARV Route 设置位于 [{}] 表下，Codex 不会把它当作默认服务商，还可能因此无法读取这个表。",

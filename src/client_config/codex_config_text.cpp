@@ -286,6 +286,35 @@ Statements take_out_ours(const Statements& statements, const Json& document) {
     return fill_in_dropped_tables(split_toml_statements(bring_back_saved(saved)), spares);
 }
 
+/// Settings for which Codex refuses the whole file, and what to do instead; an empty value stands for any, and "*"
+/// for any name.
+struct RefusedSetting {
+    std::vector<std::string_view> name;
+    std::string_view value;
+    std::string_view advice;
+};
+const RefusedSetting refused_by_codex[] = {
+    {{"profile"},
+     "",
+     "请删除这一行；要使用这组设置，请以 codex --profile 名称 启动，并把设置写进同一文件夹下的 名称.config.toml。"},
+    {{"approval_policy"}, "untrusted", "请删除这一行。"},
+    {{"experimental_thread_store_endpoint"}, "", "请删除这一行。"},
+    {{"model_providers", "*", "wire_api"}, "chat", "请把它改为 wire_api = \"responses\"。"},
+    {{"model_provider"}, "ollama-chat", "请把其中的 ollama-chat 改为 ollama。"},
+};
+
+bool holds(const Json& setting, std::span<const std::string_view> name, std::string_view value) {
+    if (name.empty())
+        return value.empty() || setting == value;
+    if (name[0] != "*") {
+        const auto* inner = setting.find(name[0]);
+        return inner && holds(*inner, name.subspan(1), value);
+    }
+    return setting.object() && std::ranges::any_of(*setting.object(), [&](const auto& member) {
+               return holds(member.second, name.subspan(1), value);
+           });
+}
+
 /// `requires_openai_auth` stays unset: it could make Codex send the user's ChatGPT token to the gateway.
 std::string provider_settings(std::string_view key_prefix, std::string_view base_url) {
     return fmt::format("{0}name = \"ZARV Route\"\n"
@@ -303,6 +332,8 @@ std::string managed_block(std::string_view settings) {
 
 Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model) {
     const auto document = TRY(parse_toml(config));
+    if (const auto line = line_that_codex_refuses(config))
+        return fail("{}", *line);
     const Framing framing(config);
     auto statements = split_toml_statements(framing.body());
     if (bears_our_marks(statements))
@@ -354,6 +385,32 @@ std::optional<std::string> table_holding_our_gateway(const Json& config) {
                     if (each.object())
                         tables.emplace_back(inner, &each);
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> line_that_codex_refuses(std::string_view config) {
+    const auto document = parse_toml(config);
+    if (!document)
+        return std::nullopt;
+    const Framing framing(config);
+    std::size_t line = 1;
+    for (const auto& statement : split_toml_statements(framing.body())) {
+        for (const auto& [name, value, advice] : refused_by_codex) {
+            // A key that holds the setting as an inline table also counts.
+            if (statement.kind != assignment || statement.name.size() > name.size() ||
+                !std::ranges::equal(statement.name, std::span(name).first(statement.name.size()),
+                                    [](const auto& written, auto each) { return each == "*" || written == each; }))
+                continue;
+            auto path = name;
+            std::ranges::copy(statement.name, path.begin());
+            if (holds(*document, path, value)) {
+                const auto written = trim(std::string_view(statement.text).substr(0, statement.text.find('\n')));
+                return fmt::format("第 {} 行的 {} 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。{}", line, written,
+                                   advice);
+            }
+        }
+        line += static_cast<std::size_t>(std::ranges::count(statement.text, '\n'));
     }
     return std::nullopt;
 }

@@ -19,4 +19,8 @@ Result<std::string> without_codex_gateway(std::string_view config);
 /// refuse: where a hand has moved our settings below a table's header. Codex reads them only at the top.
 std::optional<std::string> table_holding_our_gateway(const Json& config);
 
+/// A line that makes Codex refuse the whole file, as "第 N 行的 …", with what to do instead: a setting that its older
+/// releases took and that it no longer does, such as a profile selected at the top level.
+std::optional<std::string> line_that_codex_refuses(std::string_view config);
+
 } // namespace helmwise

@@ -15,14 +15,29 @@ Result<std::string> plain_text(std::string_view text, std::string_view label) {
     return std::string(trim(text));
 }
 
+/// The host as typed, a part of `address`, with the credentials that are refused later; empty where none is found.
+std::string_view host_as_typed(std::string_view address) {
+    const auto scheme_end = address.find("://");
+    if (scheme_end == std::string_view::npos)
+        return {};
+    auto host = address.substr(scheme_end + 3);
+    host = host.substr(0, host.find_first_of("/?#\\"));
+    return host.ends_with(']') ? host : host.substr(0, host.rfind(':'));
+}
+
 /// A quote mark or a sign of the sentence around it, as copied with the address, or a character that shows nothing,
 /// as a chat copies along: no gateway's address has one. The ASCII signs of punctuation may all stand in a path, but
-/// not end it as they end a sentence, or close a bracket that it does not open.
-std::optional<std::string_view> stray_mark_in(std::string_view address) {
+/// not end it as they end a sentence, or close a bracket that it does not open. Inside a host, which the host rules
+/// judge, a sign is the host's own: "。" is a dot of another script, "・" a letter of Japanese names.
+std::optional<std::string_view> stray_mark_in(std::string_view address, std::string_view host = {}) {
+    const auto inside_host = [&](std::string_view bytes) {
+        return !host.empty() && bytes.data() > host.data() && bytes.data() + bytes.size() < host.data() + host.size();
+    };
     for (auto rest = address; !rest.empty();) {
         const auto character = first_character(rest);
-        if (character.value < 0x80 ? std::string_view("\"'`<>").contains(static_cast<char>(character.value))
-                                   : is_punctuation(character.value) || is_invisible(character.value))
+        if (character.value < 0x80
+                ? std::string_view("\"'`<>").contains(static_cast<char>(character.value))
+                : (is_punctuation(character.value) && !inside_host(character.bytes)) || is_invisible(character.value))
             return character.bytes;
         rest.remove_prefix(character.bytes.size());
     }
@@ -46,7 +61,7 @@ Result<std::string> gateway_address(std::string_view text) {
     const auto address = TRY(plain_text(text, "网关地址"));
     if (split_at_white_space(address).size() > 1)
         return fail("网关地址不能包含空格，请重新复制完整地址，或删去其中的空格。");
-    if (const auto mark = stray_mark_in(address))
+    if (const auto mark = stray_mark_in(address, host_as_typed(address)))
         return fail("{}", about_stray_mark(*mark, false));
     const auto url = Url::parse(address);
     if (!url || !url->is_web())

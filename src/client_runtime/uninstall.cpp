@@ -116,8 +116,10 @@ Result<ClientUninstallResult> remove_codex() {
     TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result));
     if (result.removed.empty())
         return fail("{}{}", no_codex, join(result.notes, "；"));
-    result.notes.emplace_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"
-                                                            : "账号与配置（~/.codex）保留，重新安装后可直接用");
+    const auto codex_home = codex_home_dir();
+    result.notes.push_back(detect_active_codex_install() ? "系统里仍能检测到 Codex，请重启电脑后再试一次"
+                                                         : fmt::format("账号与配置（{}）保留，重新安装后可直接用",
+                                                                       codex_home ? to_text(*codex_home) : "~/.codex"));
     return result;
 }
 

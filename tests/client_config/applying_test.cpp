@@ -80,6 +80,11 @@ TEST_F(Connections, BadInputPlansNothing) {
         {"apiBase", "https://gw.zarv.example/v1，", "多了「，」"},
         {"apiBase", "（https://gw.zarv.example/v1）", "多了「（」"},
         {"apiBase", "https://gw.zarv.example。/v1", "多了「。」"},
+        {"apiBase", "https://网关。例子。", "多了「。」"},
+        {"apiBase", "https://网关。例子）/v1", "多了「）」"},
+        {"apiBase", "https://网关。例子。:8443/v1", "多了「。」"},
+        {"apiBase", "https://「网关。例子」/v1", "多了「「」"},
+        {"apiBase", "https://网关。例子/v1%EF%BC%8C", "多了「，」（%EF%BC%8C）"},
         {"apiBase", "https://gw.zarv.example/v1\"", "多了「\"」"},
         // As a browser's address bar copies it.
         {"apiBase", "https://gw.zarv.example/v1%E3%80%82", "多了「。」（%E3%80%82）"},
@@ -177,6 +182,10 @@ TEST_F(Connections, AddressesOfEveryShapeThatCanWorkAreTakenAsTheSameUrl) {
         {"https://gw.example/a%2Fb/v1", "https://gw.example/a%2Fb/v1"},
         {"https://gw.example/~me/(beta)/v1.2", "https://gw.example/~me/(beta)/v1.2"},
         {"https://网关.例子/v1", "https://网关.例子/v1"},
+        // Codex and the other clients read "。" in a host as a dot; "・" may stand in a Japanese name.
+        {"https://网关。例子/v1", "https://网关。例子/v1"},
+        {"https://ドメイン・テスト.jp:8443/v1", "https://ドメイン・テスト.jp:8443/v1"},
+        {"https://ゲート・ウェイ.example", "https://ゲート・ウェイ.example/v1"},
         {"https://xn--fiq228c.example/v1", "https://xn--fiq228c.example/v1"},
         {"https://gw.example/%E8%B7%AF/v1", "https://gw.example/路/v1"},
         {"https://gw.example", "https://gw.example/v1"},
@@ -293,6 +302,7 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
         {"cli_auth_credentials_store = \"files\"", "cli_auth_credentials_store = \"files\""},
         {"forced_login_method = \" API \"", "API Key"},
         {"forced_login_method = \"ChatGPT\"", "forced_login_method = \"ChatGPT\""},
+        {"# mine\nprofile = \"fast\"", "第 2 行的 profile = \"fast\" 已不受 Codex 支持"},
     };
     for (const auto& [setting, complaint] : refused) {
         put_file(codex_config, setting);
@@ -402,6 +412,13 @@ TEST_F(Connections, CodexsSettingsAreReadBackOnlyWhereCodexReadsThem) {
     put_file(codex_config, by_hand);
     EXPECT_THAT(error_of(connect("codex")), HasSubstr("[features] 表下"));
     EXPECT_EQ(content_of(codex_config), by_hand);
+
+    // Codex refuses the whole file for it, ours included.
+    const std::string legacy = "# mine\nprofile = \"fast\"\n[profiles.fast]\nmodel = \"o3\"\n";
+    put_file(codex_config, legacy);
+    EXPECT_THAT(error_of(connect("codex")), HasSubstr("第 2 行的 profile = \"fast\" 已不受 Codex 支持"));
+    EXPECT_EQ(content_of(codex_config), legacy);
+    EXPECT_THAT(must(collect_client_statuses()).at(0).config_error, Optional(HasSubstr("请删除这一行")));
 }
 
 TEST_F(Connections, AWorkbenchKeyIsCheckedAgainBeforeItIsWritten) {

@@ -205,6 +205,34 @@ TEST(CodexConfigText, TellsTheTableWhereCodexWouldReadOurSettingsAsItsOwn) {
         EXPECT_EQ(table_holding_our_gateway(must(parse_toml(config))), table) << config;
 }
 
+TEST(CodexConfigText, TellsTheLineForWhichCodexRefusesTheWholeFile) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"profile = \"fast\"", "第 1 行的 profile = \"fast\""},
+        {"\xEF\xBB\xBF# mine\r\n\r\nprofile = 'fast' # mine too\r\n", "第 3 行的 profile = 'fast' # mine too"},
+        {"a = \"\"\"\n\n\"\"\"\n\"profile\" = 1\n", "第 4 行的 \"profile\" = 1"},
+        {connected("[profiles.fast]\nmodel = \"o3\"\n"), std::nullopt},
+        {"[features]\nprofile = \"fast\"\n", std::nullopt},
+        {"approval_policy = \"untrusted\"\n", "第 1 行的 approval_policy = \"untrusted\""},
+        {"approval_policy = \"on-request\"\n[profiles.p]\napproval_policy = \"untrusted\"\n", std::nullopt},
+        {"experimental_thread_store_endpoint = \"x\"\n", "第 1 行的 experimental_thread_store_endpoint = \"x\""},
+        {"[model_providers.local]\nname = \"l\"\nwire_api = \"chat\"\n", "第 3 行的 wire_api = \"chat\""},
+        {"model_providers.local = { wire_api = \"chat\" }\n",
+         "第 1 行的 model_providers.local = { wire_api = \"chat\" }"},
+        {"[model_providers.a]\nwire_api = \"responses\"\n[model_providers.b]\nwire_api = \"chat\"\n",
+         "第 4 行的 wire_api = \"chat\""},
+        {"model_providers = { a = {}, b = { wire_api = \"chat\" } }\n",
+         "第 1 行的 model_providers = { a = {}, b = { wire_api = \"chat\" } }"},
+        {"model_provider = \"ollama-chat\"\n", "第 1 行的 model_provider = \"ollama-chat\""},
+        // Read only where Codex is asked for a local model.
+        {"oss_provider = \"ollama-chat\"\n", std::nullopt},
+    };
+    const auto line_named = [](const std::string& refusal) {
+        return refusal.substr(0, refusal.find(" 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。"));
+    };
+    for (const auto& [config, line] : cases)
+        EXPECT_EQ(line_that_codex_refuses(config).transform(line_named), line) << config;
+}
+
 TEST(CodexConfigText, RefusesWhatItCannotEditSafely) {
     EXPECT_THAT(error_of(with_codex_gateway("model_providers = { a = {} }", "u", "m")), HasSubstr("内联表"));
     EXPECT_EQ(error_of(without_codex_gateway("a = 1\ntoken = sk-secret")), "TOML 格式有误（第 2 行第 9 列）");

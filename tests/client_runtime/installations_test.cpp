@@ -133,9 +133,16 @@ TEST_F(Clients, UninstallingCodexKeepsTheUsersFilesAndReportsRefusals) {
                 ElementsAre("商店包 OpenAI.Codex 1.0", fmt::format("便携版目录 {}", managed),
                             fmt::format("汉化副本 {}", localized)));
     EXPECT_THAT(*result["notes"].array(),
-                ElementsAre("Other 卸载失败：系统拒绝卸载", "账号与配置（~/.codex）保留，重新安装后可直接用"));
+                ElementsAre("Other 卸载失败：系统拒绝卸载",
+                            fmt::format("账号与配置（{}）保留，重新安装后可直接用", root / "codex home")));
     EXPECT_THAT(names_in(managed.parent_path()), IsEmpty());
     EXPECT_THAT(names_in(home / ".codex"), ElementsAre("auth.json"));
+
+    // Where no one can tell the folder.
+    set_variable("CODEX_HOME", "codex home");
+    put_file(localized / "app" / "ChatGPT.exe", "");
+    EXPECT_EQ(must(call("uninstall_client", "codex"))["notes"].array()->back(),
+              "账号与配置（~/.codex）保留，重新安装后可直接用");
 }
 
 TEST_F(Clients, UninstallingCodexTakesItsLocalizationAndACodexInstalledAnewIsInEnglish) {
