@@ -642,13 +642,19 @@ describe("the page", () => {
 
       const row = (email) => user.page.getByRole("region", { name: email });
       assert.equal(await row("lin@example.com").getByRole("button", { name: "删除" }).count(), 0);
+      // The question goes with the work that makes the account Codex's own.
       await row("own@example.com").getByRole("button", { name: "删除" }).click();
+      await row("own@example.com").getByRole("button", { name: "切换" }).click();
+      await row("lin@example.com").getByRole("button", { name: "删除", disabled: false }).waitFor();
+      assert.equal(await user.page.getByRole("alertdialog").count(), 0);
+
+      await row("lin@example.com").getByRole("button", { name: "删除" }).click();
       await user.click("取消");
-      await row("own@example.com").getByRole("button", { name: "删除" }).click();
+      await row("lin@example.com").getByRole("button", { name: "删除" }).click();
       await user.page.getByRole("alertdialog").getByRole("button", { name: "删除" }).click();
-      await user.sees("已从列表中删除 own@example.com");
-      await row("own@example.com").waitFor({ state: "detached" });
-      assert.doesNotMatch(user.profile.read("AppData/Local/ZARV Divudud/codex-accounts.json"), /refresh-own/);
+      await user.sees("已从列表中删除 lin@example.com");
+      await row("lin@example.com").waitFor({ state: "detached" });
+      assert.doesNotMatch(user.profile.read("AppData/Local/ZARV Divudud/codex-accounts.json"), /refresh-lin/);
     },
   });
 
