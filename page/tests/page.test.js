@@ -710,11 +710,13 @@ describe("the page", () => {
         // What Codex's own work said is older than the sign-in's end.
         await preview(user);
         await confirm(user);
-        await disconnect(user);
         await user.goTo("官方账号");
         await user.click("添加账号");
         const authorizeUrl = (await eventually(() => profile.startsOf("xdg-open")[0])).arguments[0];
         await user.goTo(/^Codex/);
+        await isBlocked("更改连接");
+        await user.sees("正在添加官方账号，完成后才能更改连接。");
+        await disconnect(user);
         for (const name of ["打开 Codex", "连接网关"]) await isBlocked(name);
         await user.sees("正在添加官方账号，完成后才能打开 Codex。");
         await user.sees("正在添加官方账号，完成后才能连接网关。");
