@@ -716,6 +716,9 @@ describe("the page", () => {
         await user.goTo(/^Codex/);
         await isBlocked("更改连接");
         await user.sees("正在添加官方账号，完成后才能更改连接。");
+        await user.click("切换到精简窗口");
+        await page.getByRole("progressbar", { name: "请在浏览器中完成登录…完成后才能打开 Codex。" }).waitFor();
+        await user.click("切换到完整窗口");
         await disconnect(user);
         for (const name of ["打开 Codex", "连接网关"]) await isBlocked(name);
         await user.sees("正在添加官方账号，完成后才能打开 Codex。");
