@@ -642,13 +642,19 @@ describe("the page", () => {
 
       const row = (email) => user.page.getByRole("region", { name: email });
       assert.equal(await row("lin@example.com").getByRole("button", { name: "删除" }).count(), 0);
+      // The question goes with the work that makes the account Codex's own.
       await row("own@example.com").getByRole("button", { name: "删除" }).click();
+      await row("own@example.com").getByRole("button", { name: "切换" }).click();
+      await row("lin@example.com").getByRole("button", { name: "删除", disabled: false }).waitFor();
+      assert.equal(await user.page.getByRole("alertdialog").count(), 0);
+
+      await row("lin@example.com").getByRole("button", { name: "删除" }).click();
       await user.click("取消");
-      await row("own@example.com").getByRole("button", { name: "删除" }).click();
+      await row("lin@example.com").getByRole("button", { name: "删除" }).click();
       await user.page.getByRole("alertdialog").getByRole("button", { name: "删除" }).click();
-      await user.sees("已从列表中删除 own@example.com");
-      await row("own@example.com").waitFor({ state: "detached" });
-      assert.doesNotMatch(user.profile.read("AppData/Local/ZARV Divudud/codex-accounts.json"), /refresh-own/);
+      await user.sees("已从列表中删除 lin@example.com");
+      await row("lin@example.com").waitFor({ state: "detached" });
+      assert.doesNotMatch(user.profile.read("AppData/Local/ZARV Divudud/codex-accounts.json"), /refresh-lin/);
     },
   });
 
@@ -704,11 +710,16 @@ describe("the page", () => {
         // What Codex's own work said is older than the sign-in's end.
         await preview(user);
         await confirm(user);
-        await disconnect(user);
         await user.goTo("官方账号");
         await user.click("添加账号");
         const authorizeUrl = (await eventually(() => profile.startsOf("xdg-open")[0])).arguments[0];
         await user.goTo(/^Codex/);
+        await isBlocked("更改连接");
+        await user.sees("正在添加官方账号，完成后才能更改连接。");
+        await user.click("切换到精简窗口");
+        await page.getByRole("progressbar", { name: "请在浏览器中完成登录…完成后才能打开 Codex。" }).waitFor();
+        await user.click("切换到完整窗口");
+        await disconnect(user);
         for (const name of ["打开 Codex", "连接网关"]) await isBlocked(name);
         await user.sees("正在添加官方账号，完成后才能打开 Codex。");
         await user.sees("正在添加官方账号，完成后才能连接网关。");

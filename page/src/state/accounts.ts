@@ -110,8 +110,10 @@ export function launchWaitOf(task: Task, codex: Client) {
 /** What the user is to know before they finish signing in. */
 export const codexRunsCaveat = "Codex 正在运行，新的登录不会生效：请先停止 Codex。";
 
-/** Why no gateway is to be connected meanwhile: the switch at the end would write over it. */
-export const connectWaitOf = (task: Task) => signInWorkOf(task) && `${signInWorkOf(task)}，完成后才能连接网关。`;
+/** Why no gateway is to be connected meanwhile, or a connection changed (`action`): the switch at the end would write
+ * over it. */
+export const connectWaitOf = (task: Task, action: string) =>
+  signInWorkOf(task) && `${signInWorkOf(task)}，完成后才能${action}。`;
 
 /** A sign-in that did not take effect. */
 export const failedSignInOf = (task: Task) => (task.outcome?.name === "add" && task.outcome.failed ? task : undefined);

@@ -19,6 +19,8 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
   const hasUnlistedLogin = codex.status.value?.officialLogin && list.value?.every(({ active }) => !active);
   // The user may have signed in or out in Codex itself.
   useEffect(() => void list.reload(), []);
+  // Work such as a switch may make the account Codex's own: a question asked before it is no longer the user's.
+  useEffect(() => void (blocked && setRemoving(undefined)), [blocked]);
 
   // Stopping Codex answers the refusal to add a sign-in while it runs.
   function stopCodex() {

@@ -44,7 +44,7 @@ export function ClientView({ client, signIn, onConnect }: Props) {
           <ConnectStep
             client={client}
             status={status}
-            connectWait={signIn && connectWaitOf(signIn)}
+            connectWait={signIn && connectWaitOf(signIn, connectLabelOf(status))}
             onConnect={onConnect}
           />
           <RunStep client={client} status={status} launchWait={signIn && launchWaitOf(signIn, client)} />
@@ -126,6 +126,8 @@ function connectText({ configured, holdsOurSettings, officialLogin }: ClientStat
   return officialLogin ? "Codex 已有官方登录，不连接网关也能使用。" : "写入之前，会先列出将要做的修改。";
 }
 
+const connectLabelOf = ({ configured }: ClientStatus) => (configured ? "更改连接" : "连接网关");
+
 /** `connectWait` says why no gateway is to be connected now. */
 function ConnectStep({
   client,
@@ -151,7 +153,7 @@ function ConnectStep({
             </Button>
           )}
           <Button look={lookOf(client, "connect")} blocked={blocked || connectWait} onClick={onConnect}>
-            {configured ? "更改连接" : "连接网关"}
+            {connectLabelOf(status)}
           </Button>
         </>
       }

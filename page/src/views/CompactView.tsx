@@ -33,7 +33,15 @@ export function CompactView({ clients, client, signIn, onPick, onConnect, onExpa
     if (task.busy) return <ProgressBar {...task.busy} />;
     if (question) return <Confirmation {...question} onClose={client.dropQuestion} />;
     if (signIn.busy && ofCodex) {
-      const caveat = client.running ? `${codexRunsCaveat}登录完成后才能连接网关。` : "完成后才能连接网关或打开 Codex。";
+      // Of the buttons held back, those in sight; a running Codex is to be stopped first whatever the sign-in does.
+      const shown = [action, ...others.map((other) => other.action)];
+      const held = [
+        shown.includes(onConnect) && "连接网关",
+        !client.running && shown.includes(client.launch) && "打开 Codex",
+      ];
+      const waits = held.filter(Boolean).join("或");
+      const until = waits && `${client.running ? "登录" : ""}完成后才能${waits}。`;
+      const caveat = `${client.running ? codexRunsCaveat : ""}${until}`;
       return <ProgressBar percent={signIn.busy.percent} detail={`${signIn.busy.detail}${caveat}`} />;
     }
     if (client.waitsFor) return <p class="hint">{client.waitsFor}</p>;
