@@ -13,11 +13,11 @@ constexpr std::string_view managed_key = "zarvManaged";
 /// The name under which the record keeps an id that stood in "availableModels" before we listed ours.
 constexpr std::string_view picker_name = "availableModels";
 
-/// The fields of an entry that we write.
-constexpr std::array<std::string_view, 7> written_fields{
-    "id", "name", "vendor", "url", "apiKey", "supportsToolCall", managed_key};
+/// The fields of an entry that we write, but for the mark.
+constexpr std::array<std::string_view, 6> written_fields{"id", "name", "vendor", "url", "apiKey", "supportsToolCall"};
 
-/// What tells an entry of ours: each field that we wrote, as we wrote it. WorkBuddy may add fields.
+/// What tells an entry of ours: each field that we wrote, as we wrote it. WorkBuddy may add fields, and may not keep
+/// the mark, which it does not know.
 Json written_values(const Json& model) {
     Json::Object values;
     for (const auto field : written_fields)

@@ -113,6 +113,17 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
          {"large", "small"},
          {},
          Json::Object{{"models", Json::Array{ours}}}},
+        // Whether WorkBuddy keeps a field that it does not know, when it saves the file, is not known.
+        {"10. ours, saved again without the mark",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             for (auto& model : *config.find("models")->array())
+                 model.erase("zarvManaged");
+         },
+         {"large", "small"},
+         {},
+         R"({"models":[]})"_json},
         // As WorkBuddy saves a model of its own: the list begins with it alone.
         {"11. the list begun by WorkBuddy",
          R"({"models":[]})"_json,
