@@ -73,7 +73,9 @@ public:
     Ownership(std::optional<WrittenRecord> record, const Json& env)
         : record_(std::move(record)), list_(text_or_empty(env[managed_variable])) {}
 
-    /// Earlier releases listed no fingerprints, only "1".
+    /// Earlier releases listed no fingerprints, only "1". An empty value beside a list, the key's among them, is taken
+    /// for ours even where it is not listed: it only keeps the user's environment back, and what of theirs stood under
+    /// that name was set aside.
     bool wrote(const Json::Member& variable) const {
         const auto& [name, value] = variable;
         if (!is_set_by_us(name))
@@ -81,6 +83,7 @@ public:
         if (record_)
             return record_->wrote(name, value);
         return (list_ == "1" && was_set_by_us_before(name)) ||
+               (!list_.empty() && !was_set_by_us_before(name) && value == Json("")) ||
                std::ranges::count(split_at_white_space(list_), fingerprint(name, value)) > 0;
     }
 

@@ -2,6 +2,7 @@
 #include "client_config/adapters.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
+#include "client_config/saved_connection.h"
 
 // models.json is either a list of models or an object with "models" and, perhaps, "availableModels".
 namespace helmwise {
@@ -13,11 +14,11 @@ constexpr std::string_view managed_key = "zarvManaged";
 /// The name under which the record keeps an id that stood in "availableModels" before we listed ours.
 constexpr std::string_view picker_name = "availableModels";
 
-/// The fields of an entry that we write.
-constexpr std::array<std::string_view, 7> written_fields{
-    "id", "name", "vendor", "url", "apiKey", "supportsToolCall", managed_key};
+/// The fields of an entry that we write, but for the mark.
+constexpr std::array<std::string_view, 6> written_fields{"id", "name", "vendor", "url", "apiKey", "supportsToolCall"};
 
-/// What tells an entry of ours: each field that we wrote, as we wrote it. WorkBuddy may add fields.
+/// What tells an entry of ours: each field that we wrote, as we wrote it. WorkBuddy may add fields, and may not keep
+/// the mark, which it does not know.
 Json written_values(const Json& model) {
     Json::Object values;
     for (const auto field : written_fields)
@@ -94,6 +95,21 @@ Result<> remove_our_models(Json& config, const Ownership& ours) {
     return {};
 }
 
+/// The ids of models that are not ours but call the gateway saved last, as one of ours edited since would.
+std::vector<std::string> others_at_the_gateway(const Json& config, const Ownership& ours) {
+    const auto last = load_saved_connection_for_client();
+    const auto* models = config.object() ? config["models"].array() : config.array();
+    if (!last || !*last || !models)
+        return {};
+    const auto url = (*last)->api_base + std::string(completions_path);
+    const auto is_ours = ours.ours_among(*models);
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < models->size(); ++i)
+        if (!is_ours[i] && equals_ignore_ascii_case(text_or_empty((*models)[i]["url"]), url))
+            ids.push_back(text_or_empty((*models)[i]["id"]));
+    return ids;
+}
+
 Result<WrittenRecord> add_our_models(Json& config, const ServiceDevovurion& connection, const Ownership& ours,
                                      WrittenRecord written) {
     TRY(remove_our_models(config, ours));
@@ -163,9 +179,19 @@ public:
 
     Result<ClientChange> plan_clear() const override {
         const auto record = TRY(load_written_record(adapter_kind()));
-        const auto remove = [&](Json& config) { return remove_our_models(config, Ownership(record)); };
+        std::vector<std::string> left;
+        const auto remove = [&](Json& config) {
+            left = others_at_the_gateway(config, Ownership(record));
+            return remove_our_models(config, Ownership(record));
+        };
         auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
         change.record = RecordChange{record, TRY(WrittenRecord::following(record))};
+        // So that no answer says removed while WorkBuddy can still call the gateway.
+        if (!left.empty())
+            change.actions.push_back(fmt::format(
+                "{}models.json 里的模型 {} 也指向网关，它不是本程序写入的（或在连接之后改过），所以没有移除，WorkBuddy 仍可以用它访问网关。如不再使用网关，请删除它。",
+                change.after == change.before ? "没有找到本程序写入的模型。" : "已移除本程序写入的模型。",
+                join(left, "、")));
         return change;
     }
 
@@ -176,10 +202,18 @@ public:
             return std::nullopt;
         auto& [config, ours] = *read_back;
         const auto models = models_in(config);
-        const auto* picker = picker_list_in(config);
-        if (!models || !picker)
+        if (!models)
             return std::nullopt;
         const auto is_ours = ours.ours_among(**models);
+        // Where none of ours is left, one edited since may still call the gateway.
+        if (const auto left = others_at_the_gateway(config, ours);
+            !left.empty() && std::ranges::count(is_ours, true) == 0)
+            return fmt::format(
+                "models.json 里的模型 {} 指向网关，它不是本程序写入的（或在连接之后改过），WorkBuddy 可能仍在用它访问网关。断开不会改动它；如不再使用网关，请删除它。",
+                join(left, "、"));
+        const auto* picker = picker_list_in(config);
+        if (!picker)
+            return std::nullopt;
         std::vector<std::string> left_out;
         for (std::size_t i = 0; i < (*models)->size(); ++i)
             if (is_ours[i] && std::ranges::count(*picker, (**models)[i]["id"]) == 0)

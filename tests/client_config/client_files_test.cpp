@@ -65,9 +65,11 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
         std::function<void(Json& config)> meanwhile;
         /// The models that the status offers while connected; none where it is not.
         std::vector<std::string> usable;
-        /// Named by the status where it leaves out some of ours.
+        /// Said by the status where WorkBuddy cannot use some of ours, or may call the gateway through another.
         std::string_view left_out;
         Json cleared;
+        /// A part of what disconnecting says.
+        std::string_view said = "已移除网关配置，其他设置保持不变。";
     } cases[] = {
         {"10. a model copied from ours, mark and all, under an id of its own",
          R"({"models":[]})"_json,
@@ -75,28 +77,32 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
          [&](Json& config) { config.find("models")->array()->push_back(with(ours, "id", "copy")); },
          {"large", "small"},
          {},
-         Json::Object{{"models", Json::Array{with(ours, "id", "copy")}}}},
+         Json::Object{{"models", Json::Array{with(ours, "id", "copy")}}},
+         "模型 copy 也指向网关，它不是本程序写入的"},
         {"10. a copy under our id with a key of the user's",
          R"({"models":[]})"_json,
          true,
          [&](Json& config) { config.find("models")->array()->push_back(with(ours, "apiKey", "mine")); },
          {"large", "small"},
          {},
-         Json::Object{{"models", Json::Array{with(ours, "apiKey", "mine")}}}},
+         Json::Object{{"models", Json::Array{with(ours, "apiKey", "mine")}}},
+         "模型 large 也指向网关，它不是本程序写入的"},
         {"10. a copy of ours under our id, renamed",
          R"({"models":[]})"_json,
          true,
          [&](Json& config) { config.find("models")->array()->push_back(with(ours, "name", "mine")); },
          {"large", "small"},
          {},
-         Json::Object{{"models", Json::Array{with(ours, "name", "mine")}}}},
+         Json::Object{{"models", Json::Array{with(ours, "name", "mine")}}},
+         "模型 large 也指向网关，它不是本程序写入的"},
         {"10. made by hand before connecting, with our id, address and key",
          Json::Object{{"models", Json::Array{handmade}}},
          true,
          {},
          {"large", "small"},
          {},
-         Json::Object{{"models", Json::Array{handmade}}}},
+         Json::Object{{"models", Json::Array{handmade}}},
+         "模型 large 也指向网关，它不是本程序写入的"},
         {"10. made by hand before connecting, and ours taken out by hand since",
          Json::Object{{"models", Json::Array{handmade}}},
          true,
@@ -105,14 +111,38 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
          },
          {"small"},
          {},
-         Json::Object{{"models", Json::Array{handmade}}}},
+         Json::Object{{"models", Json::Array{handmade}}},
+         "模型 large 也指向网关，它不是本程序写入的"},
         {"10. a copy of ours, whole, under our id",
          R"({"models":[]})"_json,
          true,
          [&](Json& config) { config.find("models")->array()->push_back(ours); },
          {"large", "small"},
          {},
-         Json::Object{{"models", Json::Array{ours}}}},
+         Json::Object{{"models", Json::Array{ours}}},
+         "模型 large 也指向网关，它不是本程序写入的"},
+        {"10. ours, renamed by the user",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             for (auto& model : *config.find("models")->array())
+                 model.set("name", "mine");
+         },
+         {},
+         "模型 large、small 指向网关，它不是本程序写入的",
+         Json::Object{{"models", Json::Array{with(ours, "name", "mine"), with(with(ours, "id", "small"), "name", "mine")}}},
+         "没有找到本程序写入的模型。models.json 里的模型 large、small 也指向网关"},
+        // Whether WorkBuddy keeps a field that it does not know, when it saves the file, is not known.
+        {"10. ours, saved again without the mark",
+         R"({"models":[]})"_json,
+         true,
+         [&](Json& config) {
+             for (auto& model : *config.find("models")->array())
+                 model.erase("zarvManaged");
+         },
+         {"large", "small"},
+         {},
+         R"({"models":[]})"_json},
         // As WorkBuddy saves a model of its own: the list begins with it alone.
         {"11. the list begun by WorkBuddy",
          R"({"models":[]})"_json,
@@ -165,8 +195,8 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
         EXPECT_THAT(connected.notice.value_or(""), HasSubstr(row.left_out));
         EXPECT_EQ(connected.notice.has_value(), !row.left_out.empty());
 
-        EXPECT_EQ(must(commands.call("clear_client_config", client("workbuddy")))["message"],
-                  "已移除网关配置，其他设置保持不变。");
+        EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("workbuddy")))["message"]),
+                    HasSubstr(row.said));
         EXPECT_EQ(json_in(workbuddy_models), row.cleared);
         EXPECT_FALSE(status().configured);
     }
@@ -585,6 +615,21 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"mine"})"_json)},
+        // An empty key adds no credential, whichever list it stands beside.
+        {"earlier release, listed as 1, with the empty key",
+         earlier("1", true),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
+        {"earlier release, six fingerprints, with the empty key",
+         earlier(six, true),
+         false,
+         {},
+         {},
+         {},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, seven fingerprints",
          earlier(seven, true),
          false,
