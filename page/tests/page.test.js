@@ -310,6 +310,12 @@ describe("the page", () => {
       await summary("已配置 · 未安装").waitFor();
       assert.equal(await page.getByRole("alert").count(), 0);
 
+      // A helper of the user's added while connected sends their key beside ours, and the gateway stays.
+      profile.write(settings, JSON.stringify({ ...profile.readJson(settings), apiKeyHelper: "print-my-key" }));
+      await user.click("重新检测");
+      await user.sees("apiKeyHelper 不是本程序写入的");
+      assert.equal(await page.getByText("已改用其他配置").count(), 0);
+
       // Its token renewed by hand: the gateway is reached with what is not ours, which is not 未连接 either.
       const byHand = JSON.stringify({
         env: { ANTHROPIC_BASE_URL: "https://gateway.example", ANTHROPIC_AUTH_TOKEN: "own" },

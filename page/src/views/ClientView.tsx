@@ -120,8 +120,10 @@ function InstallStep({ client, status: { installed } }: StepProps) {
   );
 }
 
-function connectText({ configured, holdsOurSettings, officialLogin }: ClientStatus) {
+function connectText({ configured, holdsOurSettings, officialLogin, notice }: ClientStatus) {
   if (configured) return "已写入，地址和 Key 未经验证。";
+  // The notice says where the client then points, which need not be elsewhere.
+  if (notice) return "配置里有需要留意的设置，见下方说明。";
   if (holdsOurSettings) return "已改用其他配置；之前写入的网关配置还在，断开即可移除。";
   return officialLogin ? "Codex 已有官方登录，不连接网关也能使用。" : "写入之前，会先列出将要做的修改。";
 }
