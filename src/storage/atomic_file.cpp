@@ -142,11 +142,15 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (written)
         return written;
     // Nor can the name be taken yet, as while somebody still holds the deleted file. The next start removes the drafts
-    // of processes that have gone, so the only copy is written once more under a name that it leaves alone. Only when
-    // that fails too does the draft stay.
-    if (!write_new_file(sibling_temp_path(path.parent_path(), path, "kept"), content))
+    // of processes that have gone, so the only copy is written once more under a name that it leaves alone, and the
+    // failure says where, since the old file is gone. Only when that fails too does the draft stay.
+    const auto kept = sibling_temp_path(path.parent_path(), path, "kept");
+    if (!write_new_file(kept, content)) {
         discard.dismiss();
-    return written;
+        return written;
+    }
+    return io_failure(fmt::format("原文件已不在，新内容只存为 {}：{}", to_text(kept), written.error().message),
+                      written.error().kind);
 }
 
 IoResult<> write_file_atomic(const Path& path, std::string_view content) {

@@ -35,8 +35,12 @@ TEST_F(Drafts, TheOnlyCopyOfAWriteThatLostItsFileOutlivesTheNextStart) {
     put_file(folder / ".env", "ZARV_API_KEY=sk-old");
     {
         const Injection injection(Fault::target_pending, 1);
-        EXPECT_NE(error_of(write_file_atomic(folder / ".env", "ZARV_API_KEY=sk-new")), "(no error)");
+        const auto error = error_of(write_file_atomic(folder / ".env", "ZARV_API_KEY=sk-new"));
         ASSERT_TRUE(injection.has_struck());
+        // Else the user takes the failure for one that left the old file, and never looks for the copy.
+        const auto kept = names_in(folder);
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_THAT(error, HasSubstr(kept.at(0)));
     }
     end_this_process();
     remove_abandoned_drafts(std::vector{folder});
