@@ -142,10 +142,13 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (written)
         return written;
     // Nor can the name be taken yet, as while somebody still holds the deleted file. The next start removes the drafts
-    // of processes that have gone, so the only copy is written once more under a name that it leaves alone, and the
-    // failure says where, since the old file is gone. Only when that fails too does the draft stay.
+    // of processes that have gone, so the only copy goes under a name that it leaves alone, and the failure says where,
+    // since the old file is gone. A rename needs no room, and only when it fails is the content written once more. Only
+    // when that fails too does the draft stay.
     const auto kept = sibling_temp_path(path.parent_path(), path, "kept");
-    if (!write_new_file(kept, content)) {
+    if (platform::rename_path(temporary, kept))
+        discard.dismiss();
+    else if (!write_new_file(kept, content)) {
         discard.dismiss();
         return written;
     }
