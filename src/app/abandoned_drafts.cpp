@@ -42,7 +42,7 @@ std::vector<Path> folders_written() {
 } // namespace
 
 void remove_abandoned_drafts() {
-    remove_abandoned_drafts(folders_written());
+    remove_abandoned_drafts(folders_written(), platform::user_environment_folder());
 }
 
 } // namespace helmwise

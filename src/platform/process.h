@@ -65,6 +65,9 @@ struct RunningProcess {
 /// Empty when the system will not tell.
 std::vector<RunningProcess> running_processes();
 std::optional<Path> process_image_path(ProcessId process);
+/// Whether the process has not yet ended, though it may belong to another user or a sandbox that keeps it from the
+/// list. False when the system will not tell.
+bool process_exists(ProcessId process);
 
 ProcessId current_process_id();
 /// Those after the program's name. What is not Unicode in them reads as U+FFFD.

@@ -65,7 +65,8 @@ bool is_old_style_draft_left_over(std::string_view name) {
     constexpr std::string_view mark = ".helmwise-";
     const auto written = name.starts_with(mark) ? parse_integer<std::uint64_t>(name.substr(mark.size())) : std::nullopt;
     constexpr std::uint64_t ten_minutes = 600'000'000'000;
-    return written && *written + ten_minutes < unix_nanoseconds();
+    const std::uint64_t now = unix_nanoseconds();
+    return written && *written < now && now - *written > ten_minutes;
 }
 
 } // namespace
@@ -85,28 +86,26 @@ Path sibling_temp_path(const Path& folder, const Path& path, std::string_view ki
                                         platform::current_process_id()));
 }
 
-void remove_abandoned_drafts(std::span<const Path> folders) {
+void remove_abandoned_drafts(std::span<const Path> folders, const std::optional<Path>& old_style_folder) {
     std::vector<std::pair<Path, ProcessId>> drafts;
     for (const auto& folder : folders)
         for (const auto& file : platform::list_folder(folder).value_or(std::vector<Path>())) {
             const auto name = to_text(file.filename());
             if (const auto owner = draft_owner(name); owner && platform::is_file(file))
                 drafts.emplace_back(file, *owner);
-            else if (!owner && is_old_style_draft_left_over(name) && platform::is_file(file))
+            else if (!owner && folder == old_style_folder && is_old_style_draft_left_over(name) &&
+                     platform::is_file(file))
                 std::ignore = platform::remove_file(file);
         }
     if (drafts.empty())
         return;
 
-    // A list without this process is no list, and leaves every draft to a later start.
-    const auto running = platform::running_processes();
-    const auto runs = [&](ProcessId process) {
-        return std::ranges::count(running, process, &platform::RunningProcess::id) > 0;
-    };
-    if (!runs(platform::current_process_id()))
+    // A system that cannot see this process cannot tell of others, and leaves every draft to a later start. One that
+    // runs counts, though the list of processes may lack it, as it lacks those of other users.
+    if (!platform::process_exists(platform::current_process_id()))
         return;
     for (const auto& [file, owner] : drafts)
-        if (!runs(owner))
+        if (!platform::process_exists(owner))
             std::ignore = platform::remove_file(file);
 }
 
@@ -142,10 +141,13 @@ IoResult<> replace_file_atomically(const Path& path, std::string_view content) {
     if (written)
         return written;
     // Nor can the name be taken yet, as while somebody still holds the deleted file. The next start removes the drafts
-    // of processes that have gone, so the only copy is written once more under a name that it leaves alone, and the
-    // failure says where, since the old file is gone. Only when that fails too does the draft stay.
+    // of processes that have gone, so the only copy goes under a name that it leaves alone, and the failure says where,
+    // since the old file is gone. A rename needs no room, and only when it fails is the content written once more. Only
+    // when that fails too does the draft stay.
     const auto kept = sibling_temp_path(path.parent_path(), path, "kept");
-    if (!write_new_file(kept, content)) {
+    if (platform::rename_path(temporary, kept))
+        discard.dismiss();
+    else if (!write_new_file(kept, content)) {
         discard.dismiss();
         return written;
     }

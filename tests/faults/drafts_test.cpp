@@ -32,19 +32,29 @@ struct Drafts : Profile {
 };
 
 TEST_F(Drafts, TheOnlyCopyOfAWriteThatLostItsFileOutlivesTheNextStart) {
-    put_file(folder / ".env", "ZARV_API_KEY=sk-old");
-    {
-        const Injection injection(Fault::target_pending, 1);
-        const auto error = error_of(write_file_atomic(folder / ".env", "ZARV_API_KEY=sk-new"));
-        ASSERT_TRUE(injection.has_struck());
-        // Else the user takes the failure for one that left the old file, and never looks for the copy.
-        const auto kept = names_in(folder);
-        ASSERT_EQ(kept.size(), 1U);
-        EXPECT_THAT(error, HasSubstr(kept.at(0)));
+    // A full disk leaves room for no second copy, but a rename needs none. Each row has a name of its own, which no
+    // row before holds pending.
+    const std::pair<Fault, std::string_view> rows[] = {
+        {Fault::target_pending, ".env"},
+        {Fault::target_pending_on_full_disk, "auth.json"},
+    };
+    for (const auto& [fault, name] : rows) {
+        SCOPED_TRACE(name);
+        must(platform::remove_tree(folder));
+        put_file(folder / to_path(name), "ZARV_API_KEY=sk-old");
+        {
+            const Injection injection(fault, 1);
+            const auto error = error_of(write_file_atomic(folder / to_path(name), "ZARV_API_KEY=sk-new"));
+            ASSERT_TRUE(injection.has_struck());
+            // Else the user takes the failure for one that left the old file, and never looks for the copy.
+            const auto kept = names_in(folder);
+            ASSERT_EQ(kept.size(), 1U);
+            EXPECT_THAT(error, HasSubstr(kept.at(0)));
+        }
+        end_this_process();
+        remove_abandoned_drafts(std::vector{folder});
+        EXPECT_THAT(contents(), ElementsAre("ZARV_API_KEY=sk-new"));
     }
-    end_this_process();
-    remove_abandoned_drafts(std::vector{folder});
-    EXPECT_THAT(contents(), ElementsAre("ZARV_API_KEY=sk-new"));
 }
 
 /// On Linux one failure, in reading /proc, leaves the list empty. Windows lists them without a call that is struck.

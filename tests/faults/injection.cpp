@@ -15,6 +15,8 @@ bool can_befall(Fault fault, Operation operation) {
     case Fault::target_deleted:
     case Fault::target_displaced:
     case Fault::target_pending: return operation == Operation::replace;
+    case Fault::target_pending_on_full_disk:
+        return operation == Operation::replace || operation == Operation::needs_room;
     case Fault::scanner: return operation == Operation::move_folder;
     case Fault::meddling: return true;
     }
@@ -37,13 +39,19 @@ Injection::~Injection() {
 }
 
 bool Injection::waits(Fault fault) {
-    return waiting && waiting->fault_ == fault;
+    return waiting && (waiting->fault_ == fault ||
+                       (fault == Fault::target_pending && waiting->fault_ == Fault::target_pending_on_full_disk));
 }
 
 std::optional<Fault> Injection::fault_for(Operation operation) {
     if (!waiting || !can_befall(waiting->fault_, operation))
         return std::nullopt;
     auto& [fault, nth, seen, meddle] = *waiting;
+    if (fault == Fault::target_pending_on_full_disk) {
+        if (operation == Operation::needs_room)
+            return seen >= nth ? std::optional(Fault::full_disk) : std::nullopt;
+        return ++seen == nth ? std::optional(Fault::target_pending) : std::nullopt;
+    }
     ++seen;
     if (fault == Fault::meddling) {
         if (seen == nth) {

@@ -22,6 +22,8 @@ enum class Fault {
     /// name for as long as the fault waits. A rename onto a file, which is the replace of Linux, is made to fail so
     /// too.
     target_pending,
+    /// As `target_pending`, and from that replace on no operation finds room.
+    target_pending_on_full_disk,
     /// Each rename of a folder is refused N times before it goes through, as while a virus scanner reads in it.
     scanner,
     /// Another program has its way just before the Nth operation, which then goes through.

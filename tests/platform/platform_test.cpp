@@ -76,6 +76,18 @@ TEST_F(Platform, AnInstanceGuardHasOneHolderAndAsksOnlyItsWindowForward) {
     EXPECT_TRUE(must(InstanceGuard::take("guard", root)));
 }
 
+/// Until it has ended, though whoever started it still holds it.
+TEST_F(Platform, AProcessExistsWhileItRuns) {
+    StandIn other(tools / "other.exe");
+    other.always({step::hangs()});
+    auto stranger = must(Child::start({other.path()}));
+    EXPECT_TRUE(process_exists(current_process_id()));
+    EXPECT_TRUE(process_exists(stranger.id()));
+    stranger.kill();
+    EXPECT_FALSE(process_exists(stranger.id()));
+    EXPECT_FALSE(process_exists(999'999'999));
+}
+
 #ifdef _WIN32
 /// A copy that runs elevated, as one that an installer started does, has a guard that the user's next start cannot
 /// open; that start must give way all the same.

@@ -9,9 +9,15 @@
 
 #ifdef _WIN32
 #include "platform/windows/win32.h"
+#else
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #endif
 
+#include <limits>
 #include <thread>
+#include <tuple>
 
 namespace helmwise::test {
 namespace {
@@ -124,35 +130,67 @@ TEST_F(Storage, OnlyDraftsThatNoWriteHoldsAreRemoved) {
     ASSERT_NE(other, others.end());
     const ProcessId dead = 999'999'999; // Neither below the limit of Linux nor a multiple of four, as on Windows.
 
-    const std::pair<std::string, bool> files[] = {
-        {fmt::format("models.json.zarv-tmp-1-{}", dead), false},
-        {fmt::format("config.toml.zarv-backup-1-{0}.zarv-tmp-2-{0}", dead), false},
-        {fmt::format("models.json.zarv-tmp-1-{}", mine), true},
-        {fmt::format("models.json.zarv-tmp-2-{}", other->id), true},
-        {fmt::format("models.json.zarv-broken-1-{}", dead), true},
-        {fmt::format("models.json.zarv-kept-1-{}", dead), true},
+    // Whether each stays in a folder that earlier builds wrote no drafts in, and in that of the user's variables.
+    const std::tuple<std::string, bool, bool> files[] = {
+        {fmt::format("models.json.zarv-tmp-1-{}", dead), false, false},
+        {fmt::format("config.toml.zarv-backup-1-{0}.zarv-tmp-2-{0}", dead), false, false},
+        {fmt::format("models.json.zarv-tmp-1-{}", mine), true, true},
+        {fmt::format("models.json.zarv-tmp-2-{}", other->id), true, true},
+        {fmt::format("models.json.zarv-broken-1-{}", dead), true, true},
+        {fmt::format("models.json.zarv-kept-1-{}", dead), true, true},
         // Of earlier builds, which named the process in no draft.
-        {".helmwise-1", false},
-        {fmt::format(".helmwise-{}", unix_nanoseconds() - 60'000'000'000), true},
-        {".helmwise-1a", true},
-        {fmt::format("models.json.zarv-tmp-{}", dead), true},
-        {fmt::format("models.json.zarv-tmp-a-{}", dead), true},
-        {"models.json", true},
+        {".helmwise-1", true, false},
+        {fmt::format(".helmwise-{}", unix_nanoseconds() - 60'000'000'000), true, true},
+        {fmt::format(".helmwise-{}", std::numeric_limits<std::uint64_t>::max()), true, true},
+        {".helmwise-1a", true, true},
+        {fmt::format("models.json.zarv-tmp-{}", dead), true, true},
+        {fmt::format("models.json.zarv-tmp-a-{}", dead), true, true},
+        {"models.json", true, true},
     };
     const std::vector<Path> folders{home / "a", home / "b"};
     for (const auto& folder : folders)
-        for (const auto& [name, _] : files)
+        for (const auto& [name, stays, stays_in_environment] : files)
             put_file(folder / name, "sk-secret");
     put_file(home / "c" / fmt::format("models.json.zarv-tmp-1-{}", dead), "not looked at");
     must(platform::create_folders(home / "a" / fmt::format("mine.zarv-tmp-1-{}", dead)));
 
-    remove_abandoned_drafts(folders);
-    for (const auto& folder : folders)
-        for (const auto& [name, stays] : files)
-            EXPECT_EQ(platform::is_file(folder / name), stays) << folder << " " << name;
+    remove_abandoned_drafts(folders, home / "b");
+    for (const auto& [name, stays, stays_in_environment] : files) {
+        EXPECT_EQ(platform::is_file(home / "a" / name), stays) << name;
+        EXPECT_EQ(platform::is_file(home / "b" / name), stays_in_environment) << name;
+    }
     EXPECT_TRUE(platform::path_exists(home / "c" / fmt::format("models.json.zarv-tmp-1-{}", dead)));
     EXPECT_TRUE(platform::is_folder(home / "a" / fmt::format("mine.zarv-tmp-1-{}", dead)));
 }
+
+#ifndef _WIN32
+/// Another user's process, which this one may not look into, as a sandbox may keep it from doing.
+TEST_F(Storage, TheDraftOfAProcessThatRunsUnseenStays) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "Only the superuser starts a process as another user";
+    auto stranger = must(platform::Child::start(
+        {"/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "sleep", "30"}}));
+    const auto draft = home / "a" / fmt::format("models.json.zarv-tmp-1-{}", stranger.id());
+    put_file(draft, "sk-secret");
+    // Until it runs as the other user.
+    for (int tries = 0; tries < 500 && platform::process_image_path(stranger.id()) == Path("/usr/bin/setpriv"); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3};
+    __user_cap_data_struct capabilities[2]{};
+    ASSERT_EQ(syscall(SYS_capget, &header, capabilities), 0);
+    auto without = std::to_array(capabilities);
+    without[0].effective &= ~(1U << CAP_SYS_PTRACE);
+    ASSERT_EQ(syscall(SYS_capset, &header, without.data()), 0);
+    const bool unseen = !platform::process_image_path(stranger.id());
+    remove_abandoned_drafts(std::vector{home / "a"});
+    ASSERT_EQ(syscall(SYS_capset, &header, capabilities), 0);
+    stranger.kill();
+
+    ASSERT_TRUE(unseen);
+    EXPECT_TRUE(platform::is_file(draft));
+}
+#endif
 
 TEST_F(Storage, ADamagedStoreIsRestoredOrMovedAside) {
     const std::string good = "\xEF\xBB\xBF{\"text\":\"good\"}";

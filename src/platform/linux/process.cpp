@@ -120,6 +120,11 @@ std::optional<Path> process_image_path(ProcessId process) {
     return replace_all(image.native(), " (deleted)", "");
 }
 
+bool process_exists(ProcessId process) {
+    // Another user's process refuses the signal, which is not sent.
+    return process <= INT_MAX && (::kill(static_cast<pid_t>(process), 0) == 0 || errno == EPERM);
+}
+
 ProcessId current_process_id() {
     return static_cast<ProcessId>(getpid());
 }

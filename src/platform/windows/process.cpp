@@ -188,6 +188,15 @@ std::optional<Path> process_image_path(ProcessId process) {
     return image.substr(0, size);
 }
 
+bool process_exists(ProcessId process) {
+    const auto handle = owned(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
+    if (!handle)
+        return handle.error().kind == IoError::Kind::access_denied;
+    // One that ended stays while somebody holds it.
+    DWORD code = 0;
+    return GetExitCodeProcess(raw(*handle), &code) && code == STILL_ACTIVE;
+}
+
 ProcessId current_process_id() {
     return GetCurrentProcessId();
 }
