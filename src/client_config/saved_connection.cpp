@@ -21,6 +21,11 @@ Result<Path> billing_context_path() {
 Result<std::optional<PersistedServiceProfile>> get_saved_connection() {
     const auto path = TRY(service_profile_path());
     auto load = TRY(explain(load_json_store<PersistedServiceProfile>(path), "读取连接资料失败：{}"));
+    // Refused once, so that nobody connects a client unaware that the key saved last may be missing.
+    if (load.state == StoreOutcome::State::restored)
+        return fail(
+            "连接资料已损坏，已换回较早的副本，最近保存的地址或密钥可能不在其中；损坏的文件保留在 {}。请确认连接设置后再试一次。",
+            *load.kept_at);
     if (load.kept_at)
         return fail("连接资料已损坏，原文件保留在 {}，请重新配置客户端。", *load.kept_at);
     if (load.record)
@@ -47,7 +52,10 @@ Result<> save_service_profile(const PersistedServiceProfile& profile) {
 
 Result<std::optional<BillingContext>> load_billing_context() {
     const auto path = TRY(billing_context_path());
-    return TRY(explain(load_json_store<BillingContext>(path), "读取账户信息失败：{}")).record;
+    auto load = TRY(explain(load_json_store<BillingContext>(path), "读取账户信息失败：{}"));
+    if (load.state == StoreOutcome::State::restored)
+        return fail("账户信息已损坏，已换回较早的副本；损坏的文件保留在 {}。请再试一次。", *load.kept_at);
+    return std::move(load.record);
 }
 
 Result<> persist_billing_context(const std::optional<BillingContext>& context) {

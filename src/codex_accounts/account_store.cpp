@@ -70,6 +70,11 @@ Result<CodexAccountStore> load_codex_account_store(const Path& path) {
     Result<CodexAccountStore> store = CodexAccountStore{};
     const auto accept = [&](std::string_view text) { return (store = parse_store(text)).has_value(); };
     const auto outcome = TRY(explain(load_store_text(path, accept), "读取账号库失败：{}"));
+    // Refused once, so that nobody goes on unaware that a login refreshed since the copy may be missing.
+    if (outcome.state == StoreOutcome::State::restored)
+        return fail(
+            "账号库已损坏，已换回较早的副本，最近导入或刷新的登录可能不在其中；损坏的文件保留在 {}。请查看账号列表后再试一次。",
+            *outcome.kept_at);
     if (outcome.kept_at)
         return fail("账号库已损坏，原文件保留在 {}，请重新导入一次账号。", *outcome.kept_at);
     if (store->schema != CODEX_ACCOUNT_STORE_SCHEMA)

@@ -24,8 +24,13 @@ IoResult<StoreOutcome> load_store_text(const Path& path, const std::function<boo
         return StoreOutcome{loaded};
 
     if (const auto copy = read_backup(path); copy && accept(without_bom(*copy))) {
+        // The damaged file may hold what was saved since the copy, such as a token that has rotated: it is kept first,
+        // and where it cannot be, it stays in place for the next load to restore again.
+        const auto aside = sibling_temp_path(path.parent_path(), path, "broken");
+        if (!write_file_atomic(aside, *content))
+            return StoreOutcome{restored, path};
         std::ignore = replace_file_atomically(path, *copy); // If this fails, the next load restores again.
-        return StoreOutcome{restored};
+        return StoreOutcome{restored, aside};
     }
     return StoreOutcome{quarantined, quarantine_corrupt_file(path)};
 }

@@ -13,7 +13,7 @@ struct StoreOutcome {
     enum class State { loaded, missing, restored, quarantined };
 
     State state;
-    /// Where the unreadable file of a quarantined store now lies.
+    /// Where the unreadable file of a restored or quarantined store now lies.
     std::optional<Path> kept_at;
 };
 
@@ -26,7 +26,8 @@ struct StoreLoad : StoreOutcome {
 /// The part of `load_json_store` that is the same for every record. `accept` is offered the file, then its copy.
 IoResult<StoreOutcome> load_store_text(const Path& path, const std::function<bool(std::string_view)>& accept);
 
-/// A file that does not parse is restored from its copy or else moved aside. Only a failed read is an error.
+/// A file that does not parse is kept aside, and restored from its copy where that parses. Only a failed read is an
+/// error.
 template <class T>
 IoResult<StoreLoad<T>> load_json_store(const Path& path) {
     std::optional<T> record;

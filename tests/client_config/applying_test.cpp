@@ -39,6 +39,24 @@ TEST_F(Connections, CodexIsPreviewedAppliedAndRolledBack) {
     EXPECT_FALSE(commands.call("rollback_all"));
 }
 
+/// The damaged file may hold the key saved last, which the older copy lacks.
+TEST_F(Connections, ADamagedSavedConnectionIsKeptAsideAndItsCopyTakenOnlyWithAWord) {
+    must(connect("codex", connection_to("https://gw.example/", "sk-first")));
+    must(connect("codex", connection_to("https://gw.example/", "sk-last")));
+    const auto profile = own_data / "service-profile.json";
+    const auto damaged = content_of(profile).substr(0, content_of(profile).find("sk-last") + 7);
+    put_file(profile, damaged);
+
+    const auto restored = error_of(commands.call("get_saved_connection"));
+    const auto kept = own_data / to_path(names_in(own_data).back());
+    EXPECT_EQ(restored,
+              fmt::format("连接资料已损坏，已换回较早的副本，最近保存的地址或密钥可能不在其中；损坏的文件保留在 {}。"
+                          "请确认连接设置后再试一次。",
+                          kept));
+    EXPECT_EQ(content_of(kept), damaged);
+    EXPECT_EQ(must(commands.call("get_saved_connection"))["apiKey"], "sk-first");
+}
+
 TEST_F(Connections, ARollbackGoesBackOneApply) {
     must(connect("codex"));
     const auto billing = content_of(own_data / "account.json");

@@ -155,20 +155,30 @@ TEST_F(AccountStore, ImportsListsAndDeletes) {
     EXPECT_EQ(read_current_codex_identity(), "c");
 
     put_file(store_file, "damaged");
+    EXPECT_THAT(error_of(commands.call("list_codex_accounts")), HasSubstr("已换回较早的副本"));
     EXPECT_THAT(listed_ids(), ElementsAre("a", "B"));
 }
 
 TEST_F(AccountStore, ADamagedStoreIsRestoredOrKeptAside) {
     must(store_codex_account(login_of("a")));
     must(store_codex_account(login_of("b")));
-    put_file(store_file, R"({"schema":1,"accou)");
+    // Only the damaged file holds "b": the copy is from before it was added.
+    const auto damaged = content_of(store_file).substr(0, 40);
+    put_file(store_file, damaged);
+    const auto restored = error_of(store_codex_account(login_of("c")));
+    const auto first_kept = own_data / to_path(names_in(own_data).back());
+    EXPECT_EQ(restored,
+              fmt::format("账号库已损坏，已换回较早的副本，最近导入或刷新的登录可能不在其中；损坏的文件保留在 {}。"
+                          "请查看账号列表后再试一次。",
+                          first_kept));
+    EXPECT_EQ(content_of(first_kept), damaged);
     EXPECT_THAT(listed_ids(), ElementsAre("a"));
 
     put_file(store_file, "damaged");
     put_file(backup_path_for(store_file), "");
-    const auto message = error_of(store_codex_account(login_of("c")));
+    const auto quarantined = error_of(store_codex_account(login_of("c")));
     const auto kept = own_data / to_path(names_in(own_data).back());
-    EXPECT_EQ(message, fmt::format("账号库已损坏，原文件保留在 {}，请重新导入一次账号。", kept));
+    EXPECT_EQ(quarantined, fmt::format("账号库已损坏，原文件保留在 {}，请重新导入一次账号。", kept));
     EXPECT_EQ(content_of(kept), "damaged");
     EXPECT_THAT(listed_ids(), IsEmpty());
 }

@@ -182,6 +182,7 @@ TEST_F(CustomerAccount, ALateRefusalSparesANewerLogin) {
 TEST_F(CustomerAccount, ADamagedSessionIsRestoredButNeverAfterALogout) {
     put_file(copy, session_with(" older "));
     put_file(file, "{");
+    EXPECT_THAT(call("read_customer_session"), StartsWith("登录态已损坏，已换回较早的副本；损坏的文件保留在 "));
     EXPECT_EQ(call("read_customer_session"), session_with(" older "));
 
     server.expect(post("auth/logout"), {.fault = hang_up});

@@ -197,12 +197,16 @@ TEST_F(Storage, ADamagedStoreIsRestoredOrMovedAside) {
     put_file(copy, good);
     EXPECT_EQ(must(load_json_store<Note>(store)).state, missing);
 
+    // What the damaged file holds may be newer than the copy, so it stays.
     put_file(store, "{}");
     const auto load = must(load_json_store<Note>(store));
     EXPECT_EQ(load.state, restored);
     EXPECT_EQ(load.record.value().text, "good");
     EXPECT_EQ(content_of(store), good);
+    EXPECT_THAT(to_text(load.kept_at.value().filename()), StartsWith("note.json.zarv-broken-"));
+    EXPECT_EQ(content_of(load.kept_at.value()), "{}");
     EXPECT_EQ(must(load_json_store<Note>(store)).state, loaded);
+    must(platform::remove_file(load.kept_at.value()));
 
     put_file(store, "damaged");
     put_file(copy, "damaged too");
