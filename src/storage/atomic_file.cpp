@@ -46,17 +46,40 @@ IoResult<> write_new_file(const Path& path, std::string_view content) {
     return written;
 }
 
+/// What the names of the file's drafts begin with.
+std::string draft_stem(const Path& path) {
+    const auto name = to_text(path.filename());
+    const bool usable = !name.empty() && is_valid_utf8(name) && to_path(name) == path.filename();
+    return usable ? name : "data";
+}
+
+constexpr std::string_view draft_mark = ".zarv-tmp-";
+
 /// The process that made a draft, from the end of its name.
 std::optional<ProcessId> draft_owner(std::string_view name) {
-    constexpr std::string_view mark = ".zarv-tmp-";
-    const auto at = name.rfind(mark);
+    const auto at = name.rfind(draft_mark);
     if (at == std::string_view::npos)
         return std::nullopt;
-    const auto rest = name.substr(at + mark.size());
+    const auto rest = name.substr(at + draft_mark.size());
     const auto dash = rest.find('-');
     if (dash == std::string_view::npos || !parse_integer<std::uint64_t>(rest.substr(0, dash)))
         return std::nullopt;
     return parse_integer<ProcessId>(rest.substr(dash + 1));
+}
+
+/// A write through a link leaves its draft beside the file that the link leads to, wherever that is. There, among
+/// files not ours, only a draft of that very file is one.
+void add_drafts_beside_target(const Path& link, std::vector<std::pair<Path, ProcessId>>& drafts) {
+    const auto target = platform::canonical_path(link);
+    if (!target || !target->has_parent_path())
+        return;
+    const auto stem = draft_stem(*target);
+    for (const auto& file : platform::list_folder(target->parent_path()).value_or(std::vector<Path>())) {
+        const auto name = to_text(file.filename());
+        if (const auto owner = draft_owner(name);
+            owner && name.substr(0, name.rfind(draft_mark)) == stem && platform::is_file(file))
+            drafts.emplace_back(file, *owner);
+    }
 }
 
 /// Earlier builds named the drafts of the user's variables ".helmwise-<nanoseconds>", without a process. No write
@@ -80,9 +103,7 @@ Path backup_path_for(const Path& path) {
 }
 
 Path sibling_temp_path(const Path& folder, const Path& path, std::string_view kind) {
-    const auto name = to_text(path.filename());
-    const bool usable = !name.empty() && is_valid_utf8(name) && to_path(name) == path.filename();
-    return folder / to_path(fmt::format("{}.zarv-{}-{}-{}", usable ? name : "data", kind, unix_nanoseconds(),
+    return folder / to_path(fmt::format("{}.zarv-{}-{}-{}", draft_stem(path), kind, unix_nanoseconds(),
                                         platform::current_process_id()));
 }
 
@@ -93,12 +114,17 @@ void remove_abandoned_drafts(std::span<const Path> folders, const std::optional<
             const auto name = to_text(file.filename());
             if (const auto owner = draft_owner(name); owner && platform::is_file(file))
                 drafts.emplace_back(file, *owner);
+            else if (is_link_to_file(file))
+                add_drafts_beside_target(file, drafts);
             else if (!owner && folder == old_style_folder && is_old_style_draft_left_over(name) &&
                      platform::is_file(file))
                 std::ignore = platform::remove_file(file);
         }
     if (drafts.empty())
         return;
+    // A folder reached both directly and through a link lists its drafts twice.
+    std::ranges::sort(drafts);
+    drafts.erase(std::ranges::unique(drafts).begin(), drafts.end());
 
     // A system that cannot see this process cannot tell of others, and leaves every draft to a later start. One that
     // runs counts, though the list of processes may lack it, as it lacks those of other users.

@@ -18,8 +18,9 @@ Path backup_path_for(const Path& path);
 /// "<folder>/<file name>.zarv-<kind>-<nanoseconds>-<process id>"
 Path sibling_temp_path(const Path& folder, const Path& path, std::string_view kind);
 /// Removes from the folders the drafts of writes that were cut short, which may hold a key: those "tmp" ones whose
-/// process no longer runs, and in `old_style_folder`, where earlier builds wrote the user's variables, those of theirs
-/// that are minutes old. A draft of this process, or of another that runs, may still be written and renamed.
+/// process no longer runs, there and beside the file that a link in them leads to, and in `old_style_folder`, where
+/// earlier builds wrote the user's variables, those of theirs that are minutes old. A draft of this process, or of
+/// another that runs, may still be written and renamed.
 void remove_abandoned_drafts(std::span<const Path> folders, const std::optional<Path>& old_style_folder = {});
 
 /// Nothing when there is no such file.

@@ -145,6 +145,26 @@ Scenario store_save() {
             sign_ins};
 }
 
+// Links
+
+/// The file is a link into a folder of dotfiles, as many keep theirs, made before the scenario prepares the file.
+Scenario through_a_link(Scenario scenario, std::function<Result<Path>()> file) {
+    scenario.name += "ThroughALink";
+    scenario.prepare = [prepare = scenario.prepare, file] {
+        const auto link = must(file());
+        const auto target = link.parent_path().parent_path() / "dotfiles" / link.filename();
+        put_file(target, "");
+        must(platform::create_folders(link.parent_path()));
+        std::filesystem::create_symlink(target, link);
+        prepare();
+    };
+    return scenario;
+}
+
+Result<Path> workbuddy_models() {
+    return TRY(client_paths(ClientKind::workbuddy)).config_path;
+}
+
 // Folder swaps. The result is looked at as the next command would, and any recovery is left to that.
 
 Path package_path() {
@@ -221,10 +241,20 @@ Scenario claude_update() {
     return {"InstallPortableClaude", prepare, run, installed};
 }
 
+/// Adds those that go through links, which Wine cannot make.
+std::vector<Scenario> and_through_links(std::vector<Scenario> list) {
+    if (!on_windows)
+        list.insert(list.end(), {through_a_link(apply_to(ClientKind::workbuddy, "ApplyToWorkBuddy",
+                                                         R"({"models":[{"id":"mine","apiKey":"my own"}]})"),
+                                                workbuddy_models),
+                                 through_a_link(switch_from("a", "SwitchFromAStoredSignIn"), codex_auth_path)});
+    return list;
+}
+
 } // namespace
 
 const std::vector<Scenario>& scenarios() {
-    static const std::vector all{
+    static const std::vector all = and_through_links({
         apply_to(ClientKind::codex, "ApplyToCodex", "# mine\nmodel = \"theirs\"\n"),
         apply_to(ClientKind::workbuddy, "ApplyToWorkBuddy", R"({"models":[{"id":"mine","apiKey":"my own"}]})"),
         apply_to(ClientKind::workbuddy, "ReconnectWorkBuddy", R"({"models":[{"id":"mine","apiKey":"my own"}]})", true),
@@ -239,7 +269,7 @@ const std::vector<Scenario>& scenarios() {
         codex_rollback(),
         codex_over_users_folder(),
         claude_update(),
-    };
+    });
     return all;
 }
 

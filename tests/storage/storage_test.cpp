@@ -163,6 +163,34 @@ TEST_F(Storage, OnlyDraftsThatNoWriteHoldsAreRemoved) {
     EXPECT_TRUE(platform::is_folder(home / "a" / fmt::format("mine.zarv-tmp-1-{}", dead)));
 }
 
+/// A write through a link drafts beside the file that it leads to, in a folder of the user's.
+TEST_F(Storage, DraftsAreRemovedWhereAWriteThroughALinkLeftThem) {
+    if (on_windows)
+        GTEST_SKIP() << "Wine cannot make links";
+    const auto mine = platform::current_process_id();
+    const ProcessId dead = 999'999'999;
+    const auto dotfiles = home / "dotfiles";
+    put_file(dotfiles / "models.json", "{}");
+    must(platform::create_folders(home / "a"));
+    std::filesystem::create_symlink("../dotfiles/models.json", home / "a" / "models.json");
+
+    // Whether each stays.
+    const std::pair<std::string, bool> files[] = {
+        {fmt::format("models.json.zarv-tmp-1-{}", dead), false},
+        {fmt::format("models.json.zarv-tmp-1-{}", mine), true},
+        {fmt::format("models.json.zarv-kept-1-{}", dead), true},
+        {fmt::format("notes.json.zarv-tmp-1-{}", dead), true},
+        {fmt::format("models.json.bak.zarv-tmp-1-{}", dead), true},
+        {fmt::format("models.json.zarv-tmp-1-{}.txt", dead), true},
+    };
+    for (const auto& [name, stays] : files)
+        put_file(dotfiles / name, "sk-secret");
+    remove_abandoned_drafts(std::vector{home / "a"});
+    for (const auto& [name, stays] : files)
+        EXPECT_EQ(platform::is_file(dotfiles / name), stays) << name;
+    EXPECT_EQ(content_of(home / "a" / "models.json"), "{}");
+}
+
 #ifndef _WIN32
 /// Another user's process, which this one may not look into, as a sandbox may keep it from doing.
 TEST_F(Storage, TheDraftOfAProcessThatRunsUnseenStays) {
