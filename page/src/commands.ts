@@ -147,5 +147,13 @@ export const startCodexLogin = (onProgress: (progress: { authorizeUrl: string })
   invoke<{ account: Account }, { authorizeUrl: string }>("start_codex_oauth_login", {}, onProgress);
 export const applyOfficialCodexConfig = (accountId: string) =>
   invoke<ChangeResult>("apply_official_codex_config", { accountId });
-export const getCodexProxy = () => invoke<string | null>("get_codex_proxy");
-export const setCodexProxy = (proxy: string | null) => invoke("set_codex_proxy", { proxy });
+export interface CodexProxy {
+  proxy: string;
+  /** The variable of Codex's .env that holds it. */
+  variable: string;
+  /** Those of the other lines that set a proxy there, which a save or a clear turns into comments. */
+  others: string[];
+}
+
+export const getCodexProxy = () => invoke<CodexProxy | null>("get_codex_proxy");
+export const setCodexProxy = (proxy: string | null) => invoke<{ notice: string | null }>("set_codex_proxy", { proxy });

@@ -817,6 +817,28 @@ describe("the page", () => {
     },
   });
 
+  flow("says which of several proxy lines it shows, and where the others stay", {
+    prepare: ({ profile }) =>
+      profile.write(
+        ".codex/.env",
+        'HTTP_PROXY="http://bob:S3cretPW@corp:3128"\nHTTPS_PROXY="http://127.0.0.1:7890"\nALL_PROXY="socks5://corp:1080"\n',
+      ),
+    async run(user) {
+      await user.goTo("网络代理");
+      await user.sees(
+        "这是 Codex 的 .env 里 HTTPS_PROXY 的值，Codex 用的是它。那里另有 HTTP_PROXY、ALL_PROXY 也设了代理",
+      );
+      await user.click("清除");
+      await user.sees("代理已清除，下次打开 Codex 时生效。");
+      await user.sees("里另有 2 行代理设置（HTTP_PROXY、ALL_PROXY）已改为注释，不再生效；删去行首的 # 即可恢复。");
+      assert.doesNotMatch(await user.page.locator("body").innerText(), /S3cretPW/);
+      assert.equal(
+        user.profile.read(".codex/.env"),
+        '# HTTP_PROXY="http://bob:S3cretPW@corp:3128"\n# ALL_PROXY="socks5://corp:1080"\n',
+      );
+    },
+  });
+
   const markup = `<img src="x"> <b>第一行</b>\n${"很长的消息".repeat(80)}`;
 
   flow("shows a failure as text, copies it whole, and tries again", {

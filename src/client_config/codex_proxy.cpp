@@ -18,26 +18,54 @@ Result<> check_proxy_address(std::string_view address) {
     return {};
 }
 
-std::string with_proxy(std::string_view file, const std::optional<std::string>& address) {
+struct EditedEnv {
+    std::string text;
+    /// The variables of the lines turned into comments.
+    std::vector<std::string> disabled;
+};
+
+/// Codex and the token client take a single proxy, so the shown one goes and the others stay only as comments.
+EditedEnv with_proxy(std::string_view file, const std::optional<std::string>& address) {
+    const auto shown = find_codex_env_proxy(file);
     const std::string_view line_break = file.contains("\r\n") ? "\r\n" : "\n";
-    std::string text(file.starts_with(utf8_bom) ? utf8_bom : "");
-    for (auto rest = without_bom(file); !rest.empty();) {
+    EditedEnv edited{std::string(file.starts_with(utf8_bom) ? utf8_bom : ""), {}};
+    std::size_t at = 0;
+    for (auto rest = without_bom(file); !rest.empty(); ++at) {
         const auto line = rest.substr(0, std::min(rest.find('\n'), rest.size()) + 1);
         rest.remove_prefix(line.size());
-        if (!sets_proxy_variable(line))
-            text += line;
+        if (const auto variable = proxy_variable_of(line); !variable)
+            edited.text += line;
+        else if (!shown || at != shown->line) {
+            edited.text += fmt::format("# {}", line);
+            edited.disabled.emplace_back(*variable);
+        }
     }
     if (!address)
-        return text;
+        return edited;
     // Codex loses the line that follows a byte-order mark, so that counts as an open line too.
-    if (!text.empty() && !text.ends_with('\n'))
-        text += line_break;
-    return text + fmt::format("HTTPS_PROXY=\"{}\"{}", *address, line_break);
+    if (!edited.text.empty() && !edited.text.ends_with('\n'))
+        edited.text += line_break;
+    edited.text += fmt::format("HTTPS_PROXY=\"{}\"{}", *address, line_break);
+    return edited;
 }
 
 } // namespace
 
-Result<> set_codex_proxy(const std::optional<std::string>& proxy) {
+Result<std::optional<CodexProxySetting>> get_codex_proxy() {
+    const auto path = TRY(codex_env_path());
+    const auto file = TRY(explain(read_file_if_present(path), "读取 Codex 代理设置失败：{}")).value_or("");
+    const auto shown = is_valid_utf8(file) ? find_codex_env_proxy(file) : std::nullopt;
+    if (!shown)
+        return std::nullopt;
+    CodexProxySetting setting{shown->value, shown->variable, {}};
+    const auto lines = split_lines(without_bom(file));
+    for (std::size_t at = 0; at < lines.size(); ++at)
+        if (const auto variable = proxy_variable_of(lines[at]); variable && at != shown->line)
+            setting.others.emplace_back(*variable);
+    return setting;
+}
+
+Result<CodexProxySaved> set_codex_proxy(const std::optional<std::string>& proxy) {
     const auto address = non_blank(proxy.value_or(""));
     if (address)
         TRY(check_proxy_address(*address));
@@ -48,7 +76,13 @@ Result<> set_codex_proxy(const std::optional<std::string>& proxy) {
     if (file.contains('\0'))
         return fail("{} 不是 UTF-8 文本，文件未被改动。", path);
     const auto edited = with_proxy(file, address);
-    return edited == file ? Result<>() : explain(replace_file_atomically(path, edited), "保存 Codex 代理设置失败：{}");
+    if (edited.text != file)
+        TRY(explain(replace_file_atomically(path, edited.text), "保存 Codex 代理设置失败：{}"));
+    if (edited.disabled.empty())
+        return CodexProxySaved{};
+    // Only names: a value may hold a password.
+    return CodexProxySaved{fmt::format("{} 里另有 {} 行代理设置（{}）已改为注释，不再生效；删去行首的 # 即可恢复。",
+                                       path, edited.disabled.size(), join(edited.disabled, "、"))};
 }
 
 } // namespace helmwise

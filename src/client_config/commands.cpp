@@ -6,7 +6,6 @@
 #include "client_config/model_probe.h"
 #include "client_config/planning.h"
 #include "client_config/projects.h"
-#include "codex_accounts/env_proxy.h"
 
 namespace helmwise {
 
@@ -21,7 +20,7 @@ void register_client_config_commands(CommandTable& table, AppState& state) {
     table.sync("get_saved_connection", get_saved_connection);
     table.sync("restore_saved_connection", with(state, restore_saved_connection), "clientId");
     table.sync("apply_official_codex_config", with(state, apply_official_codex_config), "accountId");
-    table.sync("get_codex_proxy", read_codex_env_proxy);
+    table.sync("get_codex_proxy", get_codex_proxy);
     table.sync("set_codex_proxy", set_codex_proxy, "proxy");
     table.sync("claude_desktop_status", claude_desktop_status);
     table.sync("apply_claude_desktop_config", apply_claude_desktop_config, "input");

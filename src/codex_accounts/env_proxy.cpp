@@ -5,10 +5,42 @@
 #include "storage/user_folders.h"
 
 namespace helmwise {
+namespace {
 
-bool sets_proxy_variable(std::string_view line) {
+/// Lower is stronger: by the scheme that the variable serves, then upper case before any other.
+std::size_t rank_of(std::string_view variable) {
+    const auto lower = to_ascii_lower(variable);
+    const std::size_t kind = lower == "https_proxy" ? 0 : lower == "all_proxy" ? 1 : 2;
+    return 2 * kind + (is_one_of(variable, {"HTTPS_PROXY", "ALL_PROXY", "HTTP_PROXY"}) ? 0 : 1);
+}
+
+} // namespace
+
+std::optional<std::string_view> proxy_variable_of(std::string_view line) {
     const auto assignment = split_once(line, "=");
-    return assignment && is_one_of(to_ascii_lower(trim(assignment->first)), {"https_proxy", "all_proxy", "http_proxy"});
+    if (!assignment)
+        return std::nullopt;
+    auto name = trim(assignment->first);
+    if (const auto exported = split_once(name, " "); exported && exported->first == "export")
+        name = trim(exported->second);
+    if (!is_one_of(to_ascii_lower(name), {"https_proxy", "all_proxy", "http_proxy"}))
+        return std::nullopt;
+    return name;
+}
+
+std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text) {
+    std::optional<CodexEnvProxy> found;
+    const auto lines = split_lines(without_bom(text));
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const auto variable = proxy_variable_of(lines[at]);
+        if (!variable)
+            continue;
+        constexpr std::string_view quotes = "\"'";
+        const auto value = strip_end(strip_start(trim(split_once(lines[at], "=")->second), quotes), quotes);
+        if (!value.empty() && (!found || rank_of(*variable) <= rank_of(found->variable)))
+            found = CodexEnvProxy{at, std::string(*variable), std::string(value)};
+    }
+    return found;
 }
 
 std::optional<std::string> read_codex_env_proxy() {
@@ -16,15 +48,8 @@ std::optional<std::string> read_codex_env_proxy() {
     const auto text = path ? platform::read_file(*path).value_or("") : "";
     if (!is_valid_utf8(text))
         return std::nullopt;
-    for (const auto line : split_lines(text)) {
-        if (!sets_proxy_variable(line))
-            continue;
-        constexpr std::string_view quotes = "\"'";
-        const auto value = strip_end(strip_start(trim(split_once(line, "=")->second), quotes), quotes);
-        if (!value.empty())
-            return std::string(value);
-    }
-    return std::nullopt;
+    const auto found = find_codex_env_proxy(text);
+    return found ? std::optional(found->value) : std::nullopt;
 }
 
 } // namespace helmwise

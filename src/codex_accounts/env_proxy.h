@@ -4,13 +4,27 @@
 #include <string>
 #include <string_view>
 
-// The proxy in Codex's ".env", a file of NAME=value lines.
+// The proxy in Codex's ".env", a file of NAME=value lines that Codex loads into its environment, "export" before the
+// name or not. A line that begins with "#" is a comment.
 namespace helmwise {
 
-/// Whether the line assigns to HTTPS_PROXY, ALL_PROXY or HTTP_PROXY, in any ASCII case, even an empty value.
-bool sets_proxy_variable(std::string_view line);
+/// The name as written, where the line assigns to HTTPS_PROXY, ALL_PROXY or HTTP_PROXY in any ASCII case, even an
+/// empty value.
+std::optional<std::string_view> proxy_variable_of(std::string_view line);
 
-/// The first such value that is not empty, without its quotes and not checked to be an address.
+struct CodexEnvProxy {
+    /// Counts the lines of the file from 0, after any byte-order mark.
+    std::size_t line;
+    std::string variable;
+    /// Without its quotes, and not checked to be an address.
+    std::string value;
+};
+
+/// The proxy that Codex sends its requests through, which are all HTTPS: of the lines with a value, the last
+/// HTTPS_PROXY, https_proxy, ALL_PROXY or all_proxy, in this order, or else HTTP_PROXY. A name of mixed case counts
+/// after the upper case one.
+std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text);
+
 /// Nothing, too, when the file cannot be read as text.
 std::optional<std::string> read_codex_env_proxy();
 

@@ -786,9 +786,41 @@ TEST_F(Connections, TheProxyReplacesOnlyProxyLines) {
 
     must(set(" http://127.0.0.1:7890 "));
     EXPECT_EQ(content_of(file), "# HTTP_PROXY=kept\r\nKEY='x'\r\nHTTPS_PROXY=\"http://127.0.0.1:7890\"\r\n");
-    EXPECT_EQ(must(commands.call("get_codex_proxy")), "http://127.0.0.1:7890");
+    EXPECT_EQ(must(commands.call("get_codex_proxy")),
+              R"({"proxy":"http://127.0.0.1:7890","variable":"HTTPS_PROXY","others":[]})"_json);
     must(set(nullptr));
     EXPECT_EQ(must(commands.call("get_codex_proxy")), nullptr);
+}
+
+/// Codex takes one proxy, but no line of the user's is lost: those that the form neither showed nor set stay as
+/// comments, which Codex does not read. No answer holds a value, which may hold a password.
+TEST_F(Connections, TheProxyFormTurnsTheUsersOtherProxyLinesIntoComments) {
+    const auto file = home / ".codex" / ".env";
+    const auto set = [&](Json proxy) { return commands.call("set_codex_proxy", Json::Object{{"proxy", proxy}}); };
+    const std::string others =
+        "HTTP_PROXY=\"http://bob:S3cretPW@corp:3128\"\nexport all_proxy=\"socks5://corp:1080\"\n";
+    for (const auto* proxy : {"http://127.0.0.1:7890", ""}) {
+        SCOPED_TRACE(proxy);
+        put_file(file, "KEY='x'\nHTTPS_PROXY=\"http://shown:1\"\n" + others);
+        EXPECT_EQ(must(commands.call("get_codex_proxy")),
+                  R"({"proxy":"http://shown:1","variable":"HTTPS_PROXY","others":["HTTP_PROXY","all_proxy"]})"_json);
+
+        const auto answer = must(set(proxy));
+        EXPECT_EQ(
+            answer["notice"],
+            fmt::format("{} 里另有 2 行代理设置（HTTP_PROXY、all_proxy）已改为注释，不再生效；删去行首的 # 即可恢复。",
+                        file));
+        const auto kept =
+            "KEY='x'\n# HTTP_PROXY=\"http://bob:S3cretPW@corp:3128\"\n# export all_proxy=\"socks5://corp:1080\"\n";
+        EXPECT_EQ(content_of(file), *proxy ? kept + fmt::format("HTTPS_PROXY=\"{}\"\n", proxy) : kept);
+        EXPECT_EQ(
+            must(commands.call("get_codex_proxy")),
+            *proxy ? must(Json::parse(fmt::format(R"({{"proxy":"{}","variable":"HTTPS_PROXY","others":[]}})", proxy)))
+                   : Json());
+        // The comments stay as they are.
+        EXPECT_EQ(must(set(nullptr)), R"({"notice":null})"_json);
+        EXPECT_EQ(content_of(file), kept);
+    }
 }
 
 } // namespace

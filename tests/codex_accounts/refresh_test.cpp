@@ -127,11 +127,23 @@ TEST_F(TokenRefresh, TakesTheProxyOfTheEnvironmentOrElseOfCodex) {
     EXPECT_TRUE(goes_through_proxy());
 }
 
-TEST_F(TokenRefresh, TheFirstProxyLineWithAValueCounts) {
+/// As Codex 0.177 took them for its requests, through a proxy on loopback.
+TEST_F(TokenRefresh, TheProxyIsTheOneThatCodexTakes) {
     EXPECT_EQ(read_codex_env_proxy(), std::nullopt);
-    put_file(env_file, "#HTTPS_PROXY=a\nexport HTTPS_PROXY=b\nALL_PROXY=\"\"\nNO_PROXY=c\n http_Proxy = 'd=1' \r\n"
-                       "HTTPS_PROXY=e");
-    EXPECT_EQ(read_codex_env_proxy(), "d=1");
+    const std::pair<std::string_view, std::optional<std::string_view>> files[] = {
+        {"#HTTPS_PROXY=a\nNO_PROXY=c\n http_Proxy = 'd=1' \r\n", "d=1"},
+        {"ALL_PROXY=all\nHTTPS_PROXY=\"https\"", "https"},
+        {"https_proxy=lower\nHTTPS_PROXY=upper\nhttps_proxy=lower", "upper"},
+        {"all_proxy=lower\nHTTP_PROXY=http", "lower"},
+        {"export HTTPS_PROXY=b\nHTTPS_PROXY=e\n", "e"},
+        {"HTTPS_PROXY=e\nexport HTTPS_PROXY=b\n", "b"},
+        {"HTTPS_PROXY=\"\"\nall_proxy=x", "x"},
+        {"NO_PROXY=c\n# ALL_PROXY=x", std::nullopt},
+    };
+    for (const auto& [file, proxy] : files) {
+        put_file(env_file, file);
+        EXPECT_EQ(read_codex_env_proxy(), proxy) << file;
+    }
 }
 
 } // namespace
