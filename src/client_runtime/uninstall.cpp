@@ -5,6 +5,7 @@
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
 #include "codex_install/managed_folder.h"
+#include "codex_localization/paths.h"
 #include "codex_localization/removal.h"
 #include "codex_localization/shortcut.h"
 #include "platform/console.h"
@@ -55,6 +56,20 @@ Result<ClientUninstallResult> remove_codex_packages() {
 }
 
 constexpr std::string_view no_codex = "没有找到可卸载的 Codex 安装（既没有商店包，也没有便携版目录）。";
+
+/// A step that fails ends the uninstall, but what the steps before it removed is gone all the same: the answer says
+/// what, and what of ours is still there, in the words of `removed`.
+std::string stopped_midway(std::string failure, const ClientUninstallResult& result, std::vector<std::string> present) {
+    if (result.removed.empty())
+        return failure;
+    std::erase_if(present, [&](const std::string& part) { return std::ranges::count(result.removed, part) > 0; });
+    auto message = fmt::format("{}；已卸载：{}", failure, join(result.removed, "、"));
+    if (!present.empty())
+        message += fmt::format("；尚未卸载：{}", join(present, "、"));
+    for (const auto& note : result.notes)
+        message += "；" + note;
+    return message;
+}
 
 std::string not_ours_note(const Path& root) {
     return fmt::format("{} 不是本客户端安装的，已保留", root);
@@ -109,11 +124,28 @@ Result<> require_codex_to_remove() {
     return fail("{}{}", no_codex, platform::is_folder(managed) ? not_ours_note(managed) : "");
 }
 
+/// The Windows packages are left out: where one was refused, a note says so.
+std::vector<std::string> codex_present(const Path& managed, const Path& localized_package) {
+    std::vector<std::string> present;
+    if (platform::is_folder(managed) && is_ours_to_remove(managed))
+        present.push_back(fmt::format("便携版目录 {}", managed));
+    for (const auto& folder : {std::optional(localized_package), localization_file("zh-cn-patched")})
+        if (folder && platform::is_folder(*folder))
+            present.push_back(fmt::format("汉化副本 {}", *folder));
+    return present;
+}
+
 Result<ClientUninstallResult> remove_codex() {
-    auto result = TRY(remove_codex_packages());
     const auto local_app_data = TRY(local_app_data_dir());
-    TRY(remove_managed_codex(local_app_data / "Programs" / "Codex", result));
-    TRY(remove_localized_codex(local_app_data / "ZARV" / "ZaderArIR", result));
+    const auto managed = local_app_data / "Programs" / "Codex";
+    const auto localized_package = local_app_data / "ZARV" / "ZaderArIR";
+    auto result = TRY(remove_codex_packages());
+    const auto removed = [&] -> Result<> {
+        TRY(remove_managed_codex(managed, result));
+        return remove_localized_codex(localized_package, result);
+    }();
+    if (!removed)
+        return fail("{}", stopped_midway(removed.error(), result, codex_present(managed, localized_package)));
     if (result.removed.empty())
         return fail("{}{}", no_codex, join(result.notes, "；"));
     const auto codex_home = codex_home_dir();
@@ -125,6 +157,10 @@ Result<ClientUninstallResult> remove_codex() {
 
 constexpr std::string_view claude_code_package = "@anthropic-ai/claude-code";
 constexpr std::string_view no_claude_code = "没有找到可卸载的 Claude Code。";
+
+std::string claude_code_package_entry() {
+    return fmt::format("npm 全局包 {}", claude_code_package);
+}
 
 std::optional<Path> claude_code_npm_folder() {
     const auto app_data = platform::environment_path("APPDATA");
@@ -155,17 +191,32 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
     const auto run = TRY(explain(run_process_with_timeout(npm, no_time_limit), "调用 npm 卸载失败：{}"));
     if (run.exit_code != 0)
         return fail("npm 卸载失败：{}", trim(platform::decode_console_text(run.standard_error)));
-    removed.push_back("npm 全局包 " + package);
+    removed.push_back(claude_code_package_entry());
     return {};
 }
 
+std::vector<std::string> claude_code_present() {
+    std::vector<std::string> present;
+    if (claude_code_npm_folder())
+        present.push_back(claude_code_package_entry());
+    for (const auto& executable : claude_code_executables())
+        present.push_back(to_text(executable));
+    return present;
+}
+
 Result<ClientUninstallResult> remove_claude_code() {
-    ClientUninstallResult result{ClientKind::claude_code, {}, {"登录态与项目配置（~/.claude）保留"}};
-    TRY(remove_claude_code_package(result.removed));
-    for (const auto& executable : claude_code_executables()) {
-        TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
-        result.removed.push_back(to_text(executable));
-    }
+    ClientUninstallResult result{ClientKind::claude_code};
+    const auto removed = [&] -> Result<> {
+        TRY(remove_claude_code_package(result.removed));
+        for (const auto& executable : claude_code_executables()) {
+            TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
+            result.removed.push_back(to_text(executable));
+        }
+        return {};
+    }();
+    if (!removed)
+        return fail("{}", stopped_midway(removed.error(), result, claude_code_present()));
+    result.notes.emplace_back("登录态与项目配置（~/.claude）保留");
     if (result.removed.empty())
         return fail("{}", no_claude_code);
     return result;

@@ -18,8 +18,8 @@ struct ClientUninstallResult {
 };
 
 /// Stops the client and removes what we install for it; where there is nothing of ours to remove, it refuses before
-/// it stops anything. The user's sign-ins and settings stay. A failure ends it at once, and what was removed by then
-/// stays removed.
+/// it stops anything. The user's sign-ins and settings stay. A failure ends it at once: what was removed by then stays
+/// removed, and the message names it and what of ours is still there.
 Result<ClientUninstallResult> remove_client_installation(ClientKind kind);
 
 } // namespace helmwise

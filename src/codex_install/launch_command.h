@@ -4,8 +4,7 @@
 
 namespace helmwise {
 
-/// The user variable through which Codex gets the gateway key, and the provider of config.toml that reads it.
-inline constexpr std::string_view api_key_variable = "ZARV_API_KEY";
+/// The provider of config.toml that reads `api_key_variable`.
 inline constexpr std::string_view codex_provider_id = "zarv_route";
 
 /// Whether managed metadata lies beside it, valid or not.

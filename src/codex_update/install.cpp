@@ -67,6 +67,9 @@ Result<CodexInstallOutcome> install_latest(const InstallChannel& progress, const
     const TemporaryPath file(codex_package_file_path(version));
     const CodexPackageFile package{file.path(), version, status.expected_sha256};
     const auto download = TRY(fetch_package(status.download_url, package, progress));
+    // Only now, with a package that can be installed: the user may be at work in the Codex that runs.
+    TRY(kill_processes_by_name(client_process_names(ClientKind::codex)));
+    recover_interrupted_activation(RunningCodex::stop);
     auto outcome = TRY(install_codex_package(package, progress, limits));
     emit_install_complete(progress, download, outcome);
     return outcome;
@@ -77,8 +80,6 @@ Result<CodexInstallOutcome> install_latest(const InstallChannel& progress, const
 Result<> install_or_update_codex(const InstallChannel& progress, const CodexInstallLimits& limits) {
     static SingleRun installs;
     const auto turn = TRY(installs.begin("Codex 正在安装，请等待本次安装结束。"));
-    TRY(kill_processes_by_name(client_process_names(ClientKind::codex)));
-    recover_interrupted_activation(RunningCodex::stop);
 
     const RecordedOperation operation("install", "codex.install");
     const auto outcome = install_latest(progress, limits);

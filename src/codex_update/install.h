@@ -4,7 +4,8 @@
 
 namespace helmwise {
 
-/// Stops Codex, then downloads and installs its latest version, whatever is there now. One run at a time.
+/// Downloads the latest version of Codex and, once the package is checked, stops Codex and installs it, whatever is
+/// there now. One run at a time.
 Result<> install_or_update_codex(const InstallChannel& progress, const CodexInstallLimits& limits = {});
 
 } // namespace helmwise

@@ -13,6 +13,10 @@ std::optional<Path> environment_path(std::string_view name);
 /// Nothing, too, for a value that is not valid Unicode.
 std::optional<std::string> environment_text(std::string_view name);
 
+/// Takes a variable out of this process's own environment, and so out of that of every program started for it: by
+/// the desktop, the web view or anyone. Only while no other thread runs.
+void forget_environment_variable(std::string_view name);
+
 Path temporary_folder();
 
 /// Where the user's variables are files: ~/.config/environment.d. `UserEnvironment::set` leaves its drafts there, named

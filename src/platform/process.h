@@ -7,18 +7,23 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace helmwise {
 
 using ProcessId = std::uint32_t;
 
+/// The user variable through which Codex gets the gateway key. This process may have it from the user's environment,
+/// but no child inherits it: only one whose command sets it gets it.
+inline constexpr std::string_view api_key_variable = "ZARV_API_KEY";
+
 struct ProcessCommand {
     /// A bare name is looked up in PATH (on Windows then in the system's folders), never in the working folder.
     Path program;
     /// Each arrives as it stands here; quoting is not the caller's business, not even for cmd.exe.
     std::vector<std::string> arguments;
-    /// Changes to the inherited environment; no value removes the variable.
+    /// Changes to the inherited environment, which lacks `api_key_variable`; no value removes the variable.
     std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     std::optional<Path> working_folder;
     /// Without a console window.

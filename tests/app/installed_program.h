@@ -23,12 +23,16 @@ public:
     }
 
     void start(std::vector<std::string> arguments = {}) {
-        process_.emplace(must(platform::Child::start({executable, std::move(arguments)})));
+        process_.emplace(must(platform::Child::start({executable, std::move(arguments), environment})));
     }
+
+    ProcessId id() const { return process_->id(); }
 
     int exit_code() { return must(process_->wait_for(patience)).value(); }
 
     const Path executable = program_files / "helmwise.exe";
+    /// Changes to what it inherits from the test.
+    decltype(ProcessCommand::environment) environment;
 
 private:
     std::optional<platform::Child> process_;

@@ -66,6 +66,25 @@ TEST_F(Clients, ACodexThatIsToGetNoKeyInheritsNone) {
     EXPECT_THAT(StandIn::named("Codex.exe").wait_for_starts().at(0).variables, Not(Contains(HasSubstr("sk-secret"))));
 }
 
+// The user's environment hands the key to this program too, once Codex was connected before it started.
+TEST_F(Clients, NoChildButALaunchedCodexInheritsTheKey) {
+    put_managed_codex();
+    must(connect("codex"));
+    set_variable("ZARV_API_KEY", "sk-inherited");
+    put_file(home / ".local" / "bin" / "claude.exe", "program");
+    StandIn(workbuddy_program).always({hangs()}).launch();
+
+    must(runtime.call("detect_clients"));
+    must(call("restart_client", "workbuddy"));
+    must(call("launch_client", "claude-code"));
+    must(call("launch_client", "codex"));
+    must(runtime.call("open_client_location", Json::Object{{"clientId", "codex"}, {"location", "configuration"}}));
+    EXPECT_THAT(StandIn::named("Codex.exe").wait_for_starts().at(0).variables, Contains("ZARV_API_KEY=sk-secret"));
+    for (const auto* child : {&powershell, &taskkill, &cmd, &explorer})
+        for (const auto& start : child->wait_for_starts())
+            EXPECT_THAT(start.variables, Not(Contains(HasSubstr("ZARV_API_KEY")))) << child->path();
+}
+
 TEST_F(Clients, NoProgramIsLookedForBelowTheWorkingFolder) {
     for (const auto& candidate : client_executable_candidates(ClientKind::codex, ""))
         EXPECT_TRUE(candidate.is_absolute()) << candidate;

@@ -195,7 +195,9 @@ TEST_F(CodexInstaller, KeepsTheActiveKindHoweverTheWindowsRouteFails) {
     }
 }
 
-TEST_F(CodexInstaller, InstallsNothingFromAWrongOrCutOffDownload) {
+TEST_F(CodexInstaller, InstallsNothingFromAWrongOrCutOffDownloadAndStopsNoCodexForIt) {
+    const auto taskkill = StandIn(tools / "taskkill.exe").always({step::acts_as_taskkill()});
+    StandIn(home / "ChatGPT.exe").always({step::hangs()}).launch();
     const auto manifest = distribution_manifest(sha256_hex("package"));
     // A version that led out of the folder would write over a file above it, then remove it. Windows takes either
     // slash.
@@ -214,10 +216,17 @@ TEST_F(CodexInstaller, InstallsNothingFromAWrongOrCutOffDownload) {
     EXPECT_THAT(error, StartsWith("下载 Codex 失败：读取 Codex 安装包失败："));
     EXPECT_THAT(error, EndsWith("；Windows 系统下载组件 curl.exe 不存在"));
 
+    server.expect(manifest_request, {.status = 503});
+    server.expect(mirror_manifest_request, {.status = 503});
+    EXPECT_THAT(error_of(install()), StartsWith("读取 Codex 版本信息失败"));
+
     EXPECT_THAT(queued_outcomes(), ElementsAre("codex.install started", "codex.install failed sha_256",
                                                "codex.install started", "codex.install failed sha_256",
-                                               "codex.install started", "codex.install failed download_failed"));
+                                               "codex.install started", "codex.install failed download_failed",
+                                               "codex.install started", "codex.install failed install_failed"));
     expect_nothing_changed();
+    EXPECT_THAT(taskkill.starts(), IsEmpty());
+    EXPECT_TRUE(is_any_process_running({"ChatGPT.exe"}));
 }
 
 TEST_F(CodexInstaller, RefusesASecondRun) {

@@ -111,8 +111,11 @@ private:
         const auto output = standard_output();
         const auto errors = standard_error();
         const auto if_open = [](const File& file) { return file.native() == -1 ? nullptr : &file; };
-        TRY(platform::Child::start({path_from(words[0]), {words.begin() + 1, words.end()}}, if_open(output),
-                                   if_open(errors)));
+        // As a program of somebody else's would, it passes on all that it has.
+        const ProcessCommand command{path_from(words[0]),
+                                     {words.begin() + 1, words.end()},
+                                     {{std::string(api_key_variable), platform::environment_text(api_key_variable)}}};
+        TRY(platform::Child::start(command, if_open(output), if_open(errors)));
         return {};
     }
 

@@ -41,6 +41,10 @@ std::optional<std::string> environment_text(std::string_view name) {
     return std::nullopt;
 }
 
+void forget_environment_variable(std::string_view name) {
+    unsetenv(std::string(name).c_str());
+}
+
 Path temporary_folder() {
     const auto folder = environment_path("TMPDIR");
     return folder && !folder->empty() ? *folder : "/tmp";

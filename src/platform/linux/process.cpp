@@ -18,11 +18,15 @@ namespace helmwise::platform {
 namespace {
 
 std::vector<std::string> environment_for(const ProcessCommand& command) {
+    const auto named = [](std::string_view name) {
+        return [prefix = fmt::format("{}=", name)](const std::string& entry) { return entry.starts_with(prefix); };
+    };
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry)
         entries.emplace_back(*entry);
+    std::erase_if(entries, named(api_key_variable));
     for (const auto& [name, value] : command.environment) {
-        std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(name + "="); });
+        std::erase_if(entries, named(name));
         if (value)
             entries.push_back(name + "=" + *value);
     }

@@ -41,6 +41,10 @@ std::optional<std::string> environment_text(std::string_view name) {
     return std::nullopt;
 }
 
+void forget_environment_variable(std::string_view name) {
+    SetEnvironmentVariableW(to_wide(name).c_str(), nullptr);
+}
+
 Path temporary_folder() {
     wchar_t folder[MAX_PATH + 2];
     return Path(std::wstring_view(folder, GetTempPathW(std::size(folder), folder))).parent_path();

@@ -63,6 +63,7 @@ std::wstring environment_block(const ProcessCommand& command) {
         if (const auto equals = entry.find(L'=', 1); equals != entry.npos)
             variables.emplace(entry.substr(0, equals), entry.substr(equals + 1));
     }
+    variables.erase(to_wide(api_key_variable));
     for (const auto& [name, value] : command.environment) {
         variables.erase(to_wide(name));
         if (value)

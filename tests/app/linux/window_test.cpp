@@ -89,6 +89,31 @@ TEST_F(Window, TheUserTakesAnOfferedUpdate) {
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began));
 }
 
+/// What the user's environment holds once Codex was connected.
+TEST_F(Window, TheWebViewsProcessesInheritNoKey) {
+    environment.emplace_back("ZARV_API_KEY", "sk-inherited");
+    open({.status = 204});
+    const auto children_of = [](ProcessId parent) {
+        std::vector<ProcessId> children;
+        for (const auto& [id, image] : platform::running_processes()) {
+            const auto status = platform::read_file(fmt::format("/proc/{}/stat", id)).value_or("");
+            const auto fields = split(split_once(status, ") ").value_or(std::pair("", "")).second, " ");
+            if (fields.size() > 1 && fields[1] == std::to_string(parent))
+                children.push_back(id);
+        }
+        return children;
+    };
+    std::vector<ProcessId> descendants = children_of(id());
+    for (std::size_t i = 0; i < descendants.size(); ++i)
+        std::ranges::copy(children_of(descendants[i]), std::back_inserter(descendants));
+    ASSERT_THAT(descendants, Not(IsEmpty()));
+    for (const auto descendant : descendants)
+        EXPECT_FALSE(platform::read_file(fmt::format("/proc/{}/environ", descendant)).value_or("").contains("ZARV_"))
+            << platform::process_image_path(descendant).value_or("");
+    xdotool("mousemove 1047 158 click 1");
+    EXPECT_EQ(exit_code(), 0);
+}
+
 TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
     open({.status = 204});
     const auto window = xdotool("getactivewindow");

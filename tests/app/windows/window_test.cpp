@@ -243,6 +243,8 @@ TEST_F(Window, AnUpdateStartsItsInstallerAndEndsTheProgramAtOnce) {
     server.expect("GET app.zarv.example/updates/latest.json", {.body = Release().feed()});
     server.expect("GET /setup.exe", {.body = StandIn::program_bytes()});
     const auto installer = Release::installer(tools);
+    // The shell starts the installer with the program's own environment, which Codex's key is not to reach.
+    environment.emplace_back("ZARV_API_KEY", "sk-inherited");
     open();
 
     call("plugin:updater|check");
@@ -251,6 +253,7 @@ TEST_F(Window, AnUpdateStartsItsInstallerAndEndsTheProgramAtOnce) {
     expect_log(R"({"id":5,"progress":{"downloadedBytes":0,)");
     EXPECT_EQ(exit_code(), 0);
     EXPECT_EQ(installer.wait_for_starts().size(), 1u);
+    EXPECT_THAT(installer.starts().at(0).variables, IsEmpty());
     EXPECT_THAT(queued_outcomes(), ElementsAre(run_began));
 }
 
