@@ -14,6 +14,22 @@ std::size_t rank_of(std::string_view variable) {
     return 2 * kind + (is_one_of(variable, {"HTTPS_PROXY", "ALL_PROXY", "HTTP_PROXY"}) ? 0 : 1);
 }
 
+/// The strongest line whose variable ranks `weakest` or stronger.
+std::optional<CodexEnvProxy> find_proxy(std::string_view text, std::size_t weakest) {
+    std::optional<CodexEnvProxy> found;
+    const auto lines = split_lines(without_bom(text));
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        const auto variable = proxy_variable_of(lines[at]);
+        if (!variable || rank_of(*variable) > weakest)
+            continue;
+        constexpr std::string_view quotes = "\"'";
+        const auto value = strip_end(strip_start(trim(split_once(lines[at], "=")->second), quotes), quotes);
+        if (!value.empty() && (!found || rank_of(*variable) <= rank_of(found->variable)))
+            found = CodexEnvProxy{at, std::string(*variable), std::string(value)};
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<std::string_view> proxy_variable_of(std::string_view line) {
@@ -29,18 +45,7 @@ std::optional<std::string_view> proxy_variable_of(std::string_view line) {
 }
 
 std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text) {
-    std::optional<CodexEnvProxy> found;
-    const auto lines = split_lines(without_bom(text));
-    for (std::size_t at = 0; at < lines.size(); ++at) {
-        const auto variable = proxy_variable_of(lines[at]);
-        if (!variable)
-            continue;
-        constexpr std::string_view quotes = "\"'";
-        const auto value = strip_end(strip_start(trim(split_once(lines[at], "=")->second), quotes), quotes);
-        if (!value.empty() && (!found || rank_of(*variable) <= rank_of(found->variable)))
-            found = CodexEnvProxy{at, std::string(*variable), std::string(value)};
-    }
-    return found;
+    return find_proxy(text, rank_of("all_proxy"));
 }
 
 std::optional<std::string> read_codex_env_proxy() {
@@ -48,7 +53,7 @@ std::optional<std::string> read_codex_env_proxy() {
     const auto text = path ? platform::read_file(*path).value_or("") : "";
     if (!is_valid_utf8(text))
         return std::nullopt;
-    const auto found = find_codex_env_proxy(text);
+    const auto found = find_proxy(text, rank_of("http_proxy"));
     return found ? std::optional(found->value) : std::nullopt;
 }
 

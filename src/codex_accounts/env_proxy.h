@@ -21,11 +21,12 @@ struct CodexEnvProxy {
 };
 
 /// The proxy that Codex sends its requests through, which are all HTTPS: of the lines with a value, the last
-/// HTTPS_PROXY, https_proxy, ALL_PROXY or all_proxy, in this order, or else HTTP_PROXY. A name of mixed case counts
-/// after the upper case one.
+/// HTTPS_PROXY, https_proxy, ALL_PROXY or all_proxy, in this order. A name of mixed case counts after the upper case
+/// one. Codex passes HTTP_PROXY over, and hands it only to the commands that it runs.
 std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text);
 
-/// Nothing, too, when the file cannot be read as text.
+/// The proxy of the token client: Codex's, or else the last HTTP_PROXY, then http_proxy, with a value. Nothing, too,
+/// when the file cannot be read as text.
 std::optional<std::string> read_codex_env_proxy();
 
 } // namespace helmwise

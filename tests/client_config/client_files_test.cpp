@@ -823,5 +823,19 @@ TEST_F(Connections, TheProxyFormTurnsTheUsersOtherProxyLinesIntoComments) {
     }
 }
 
+/// Codex 0.177 sent none of its requests through HTTP_PROXY alone, but handed it to the commands that it ran: the form
+/// neither shows it as Codex's proxy, with its password, nor drops it when it saves.
+TEST_F(Connections, AnHttpProxyIsNotCodexsAndStaysAfterASave) {
+    const auto file = home / ".codex" / ".env";
+    put_file(file, "HTTP_PROXY=\"http://bob:S3cretPW@corp:3128\"\n");
+    EXPECT_EQ(must(commands.call("get_codex_proxy")), nullptr);
+
+    const auto answer = must(commands.call("set_codex_proxy", Json::Object{{"proxy", "http://127.0.0.1:7890"}}));
+    EXPECT_EQ(answer["notice"],
+              fmt::format("{} 里另有 1 行代理设置（HTTP_PROXY）已改为注释，不再生效；删去行首的 # 即可恢复。", file));
+    EXPECT_EQ(content_of(file),
+              "# HTTP_PROXY=\"http://bob:S3cretPW@corp:3128\"\nHTTPS_PROXY=\"http://127.0.0.1:7890\"\n");
+}
+
 } // namespace
 } // namespace helmwise::test

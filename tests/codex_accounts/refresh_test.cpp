@@ -135,6 +135,7 @@ TEST_F(TokenRefresh, TheProxyIsTheOneThatCodexTakes) {
         {"ALL_PROXY=all\nHTTPS_PROXY=\"https\"", "https"},
         {"https_proxy=lower\nHTTPS_PROXY=upper\nhttps_proxy=lower", "upper"},
         {"all_proxy=lower\nHTTP_PROXY=http", "lower"},
+        {"http_proxy=lower\nHTTP_PROXY=upper\nhttp_proxy=lower", "upper"},
         {"export HTTPS_PROXY=b\nHTTPS_PROXY=e\n", "e"},
         {"HTTPS_PROXY=e\nexport HTTPS_PROXY=b\n", "b"},
         {"HTTPS_PROXY=\"\"\nall_proxy=x", "x"},
