@@ -25,7 +25,8 @@ std::optional<BillingContext> infer_billing_context(ClientKind client) {
 }
 
 Result<BillingContext> load_or_infer_billing_context() {
-    if (auto saved = load_billing_context().value_or(std::nullopt))
+    // A file that cannot be read, or whose older copy was just taken, is not one to infer anew and write over.
+    if (auto saved = TRY(load_billing_context()))
         return std::move(*saved);
     for (const auto client : {ClientKind::codex, ClientKind::workbuddy, ClientKind::claude}) {
         if (const auto inferred = infer_billing_context(client)) {

@@ -1,6 +1,7 @@
 #include "client_config/connections.h"
 #include "customer_account/session.h"
 #include "kit/server.h"
+#include "storage/atomic_file.h"
 
 namespace helmwise::test {
 namespace {
@@ -68,6 +69,19 @@ TEST_F(Services, TheBillingAccountIsInferredFromAConnectedClient) {
                   "validUntil":"soon","model":"m","keyHint":"sk-…","packages":[],"usageHistory":[],
                   "rechargeHistory":[],"pricingRules":[],"clientProductLinks":[]})"_json);
     EXPECT_EQ(json_in(own_data / "account.json")["preferredClient"], "workbuddy");
+}
+
+/// The older copy is said once, and taken: what another connected client suggests writes over neither.
+TEST_F(Services, ADamagedBillingAccountIsRestoredAndSaidSo) {
+    must(connect("workbuddy", connection_to("https://dev.zarv.example/api/customer/workbuddy/v1")));
+    const auto billing = own_data / "account.json";
+    auto older = json_in(billing);
+    older.set("projectSlug", "older");
+    put_file(backup_path_for(billing), older.compact());
+    put_file(billing, "damaged");
+
+    EXPECT_THAT(error_of(commands.call("query_account")), StartsWith("账户信息已损坏，已换回较早的副本"));
+    EXPECT_EQ(json_in(billing)["projectSlug"], "older");
 }
 
 } // namespace
