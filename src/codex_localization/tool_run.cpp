@@ -75,9 +75,11 @@ Result<ProcessCommand> ToolRun::command(const std::optional<Path>& log) const {
     if (log)
         arguments.insert(arguments.end(), {"--log-file", to_text(*log)});
     arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+    // Only a run that may start Codex gets the key; an install is told not to.
     if (installs())
         arguments.emplace_back("--no-relaunch");
-    give_users_api_key(command); // It may start Codex.
+    else
+        give_users_api_key(command);
     return command;
 }
 

@@ -142,6 +142,13 @@ TEST_F(ToolRuns, ACodexThatTheToolStartsDoesNotHoldUpTheRun) {
         const auto variables = codex.wait_for_starts(++starts).back().variables;
         EXPECT_EQ(std::ranges::count(variables, "ZARV_API_KEY=sk-secret") > 0, gets_key) << text;
     }
+
+    // An install starts no Codex, and so has no use for the key.
+    put_file(config, "model_provider = \"zarv_route\"\n");
+    tool.always({step::prints("好")});
+    must(run_localization_tool(job(ToolMode::install)));
+    EXPECT_THAT(tool.starts().back().arguments, testing::Contains("--no-relaunch"));
+    EXPECT_THAT(tool.starts().back().variables, Not(testing::Contains(HasSubstr("sk-secret"))));
 }
 
 TEST_F(ToolRuns, AProtectedCodexIsElevatedAtOnceUnlessTheUserIsAnAdministrator) {
