@@ -144,7 +144,7 @@ export const listCodexAccounts = () => invoke<Account[]>("list_codex_accounts");
 export const importCodexAccount = () => invoke("import_codex_account");
 export const deleteCodexAccount = (accountId: string) => invoke("delete_codex_account", { accountId });
 export const startCodexLogin = (onProgress: (progress: { authorizeUrl: string }) => void) =>
-  invoke<{ account: Account }, { authorizeUrl: string }>("start_codex_oauth_login", {}, onProgress);
+  invoke<{ account: Account; notice?: string }, { authorizeUrl: string }>("start_codex_oauth_login", {}, onProgress);
 export const applyOfficialCodexConfig = (accountId: string) =>
   invoke<ChangeResult>("apply_official_codex_config", { accountId });
 export interface CodexProxy {

@@ -26,7 +26,7 @@ Result<> back_up(const Path& backup_path, const std::optional<std::string>& cont
 }
 
 bool ClientConfigAdapter::holds_our_settings() const {
-    const auto cleared = plan_clear();
+    const auto cleared = plan_clear(Reader::background);
     return cleared && cleared->after != cleared->before;
 }
 

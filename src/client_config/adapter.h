@@ -58,7 +58,9 @@ public:
     /// Nothing when the client is not connected by us.
     virtual Result<std::optional<ConfiguredGateway>> read_config_state() const = 0;
     virtual Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const = 0;
-    virtual Result<ClientChange> plan_clear() const = 0;
+    /// A plan in the background, such as for a status, leaves it to the user's own to say that a record's older copy
+    /// was taken.
+    virtual Result<ClientChange> plan_clear(Reader reader) const = 0;
     /// Whether disconnecting would take something out, as it may even when the client has been pointed elsewhere.
     virtual bool holds_our_settings() const;
     /// What the file does that the program did not write and the user should know, such as reaching the gateway.

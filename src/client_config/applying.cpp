@@ -171,7 +171,7 @@ Result<std::vector<ClientChangeResult>> rollback_all(AppState& state) {
 
 Result<ClientChangeResult> clear_client_config(AppState& state, ClientKind client) {
     auto edit = TRY(ClientEdit::begin(client));
-    const auto change = TRY(edit.adapter().plan_clear());
+    const auto change = TRY(edit.adapter().plan_clear(Reader::user));
     TRY(edit.disconnect(change));
     TRY(forget_rollback_point(state, client));
     // What was set aside may itself select our provider.
@@ -195,7 +195,7 @@ Result<ClientChangeResult> restore_saved_connection(AppState& state, ClientKind 
 Result<ClientChangeResult> apply_official_codex_config(AppState& state, const std::optional<std::string>& account_id) {
     // Planned first, so that a config.toml which cannot be cleared stops us before the sign-in changes.
     auto edit = TRY(ClientEdit::begin(ClientKind::codex));
-    const auto change = TRY(edit.adapter().plan_clear());
+    const auto change = TRY(edit.adapter().plan_clear(Reader::user));
     TRY(require_official_provider(change));
     std::optional<Path> kept_copy;
     if (account_id) {

@@ -298,7 +298,7 @@ std::optional<std::string> address_in(const Json& settings) {
 /// Whether an address is that of the gateway saved last, which it does not take to tell ours. One set by hand may
 /// end in a slash or the version of the API.
 bool is_the_gateways(std::string_view address) {
-    const auto last = load_saved_connection_for_client();
+    const auto last = load_saved_connection_for_client(Reader::background);
     return last && *last &&
            equals_ignore_ascii_case(gateway_root(strip_end(address, "/")), gateway_root((*last)->api_base));
 }
@@ -363,8 +363,8 @@ public:
         return change;
     }
 
-    Result<ClientChange> plan_clear() const override {
-        const auto record = TRY(load_written_record(adapter_kind()));
+    Result<ClientChange> plan_clear(Reader reader) const override {
+        const auto record = TRY(load_written_record(adapter_kind(), reader));
         const auto next = TRY(WrittenRecord::following(record));
         Cleared cleared;
         const auto remove = [&](Json& settings) -> Result<> {
@@ -417,7 +417,7 @@ private:
     Result<ReadBack> read() const {
         auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
         auto env = TRY(naming_the_file(env_of(settings)));
-        auto ours = Ownership(TRY(load_written_record(adapter_kind())), env);
+        auto ours = Ownership(TRY(load_written_record(adapter_kind(), Reader::background)), env);
         return ReadBack{std::move(settings), std::move(env), std::move(ours)};
     }
 };

@@ -125,7 +125,7 @@ public:
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion&) const override { return refusal(); }
-    Result<ClientChange> plan_clear() const override { return refusal(); }
+    Result<ClientChange> plan_clear(Reader) const override { return refusal(); }
     bool holds_our_settings() const override { return platform::path_exists(entry_path(adapter_paths().config_path)); }
 
 private:
@@ -182,7 +182,7 @@ Result<ClaudeDesktopStatus> claude_desktop_status() {
         status.claude_code_model = gateway->model;
     }
     // Where disconnecting would be refused, the page offers none, and says here why.
-    if (const auto cleared = code->plan_clear(); !cleared && !status.claude_code_config_error)
+    if (const auto cleared = code->plan_clear(Reader::background); !cleared && !status.claude_code_config_error)
         status.claude_code_config_error = cleared.error();
     // Earlier releases wrote no empty key. The user's file is not changed unasked, so they are asked to connect again.
     if (state && *state && (*state)->receives_environment_key && !status.claude_code_config_error)

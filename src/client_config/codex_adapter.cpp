@@ -35,7 +35,7 @@ public:
              "保留其他设置；原有的模型和服务商选择会在断开连接时恢复"});
     }
 
-    Result<ClientChange> plan_clear() const override { return plan(without_codex_gateway, {}); }
+    Result<ClientChange> plan_clear(Reader) const override { return plan(without_codex_gateway, {}); }
 };
 
 } // namespace

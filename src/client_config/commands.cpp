@@ -17,7 +17,7 @@ void register_client_config_commands(CommandTable& table, AppState& state) {
     table.sync("rollback_client", with(state, rollback_client), "clientId");
     table.sync("rollback_all", with(state, rollback_all));
     table.sync("clear_client_config", with(state, clear_client_config), "clientId");
-    table.sync("get_saved_connection", get_saved_connection);
+    table.sync("get_saved_connection", [] { return get_saved_connection(); });
     table.sync("restore_saved_connection", with(state, restore_saved_connection), "clientId");
     table.sync("apply_official_codex_config", with(state, apply_official_codex_config), "accountId");
     table.sync("get_codex_proxy", get_codex_proxy);

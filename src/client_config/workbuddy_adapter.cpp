@@ -97,7 +97,7 @@ Result<> remove_our_models(Json& config, const Ownership& ours) {
 
 /// The ids of models that are not ours but call the gateway saved last, as one of ours edited since would.
 std::vector<std::string> others_at_the_gateway(const Json& config, const Ownership& ours) {
-    const auto last = load_saved_connection_for_client();
+    const auto last = load_saved_connection_for_client(Reader::background);
     const auto* models = config.object() ? config["models"].array() : config.array();
     if (!last || !*last || !models)
         return {};
@@ -177,8 +177,8 @@ public:
         return change;
     }
 
-    Result<ClientChange> plan_clear() const override {
-        const auto record = TRY(load_written_record(adapter_kind()));
+    Result<ClientChange> plan_clear(Reader reader) const override {
+        const auto record = TRY(load_written_record(adapter_kind(), reader));
         std::vector<std::string> left;
         const auto remove = [&](Json& config) {
             left = others_at_the_gateway(config, Ownership(record));
@@ -228,7 +228,7 @@ public:
 private:
     Result<std::pair<Json, Ownership>> read() const {
         auto config = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
-        return std::pair{std::move(config), Ownership(TRY(load_written_record(adapter_kind())))};
+        return std::pair{std::move(config), Ownership(TRY(load_written_record(adapter_kind(), Reader::background)))};
     }
 };
 

@@ -45,10 +45,11 @@ bool WrittenRecord::has_set_aside(std::string_view name, const Json& value) cons
     return std::ranges::count(set_aside, digest(name, value)) > 0;
 }
 
-Result<std::optional<WrittenRecord>> load_written_record(ClientKind client) {
-    auto load = TRY(explain(load_json_store<WrittenRecord>(TRY(record_path(client))), "读取写入记录失败：{}"));
+Result<std::optional<WrittenRecord>> load_written_record(ClientKind client, Reader reader) {
+    const auto path = TRY(record_path(client));
+    auto load = TRY(explain(load_json_store<WrittenRecord>(path), "读取写入记录失败：{}"));
     // An older copy may lack a value written since, which would then be taken for the user's.
-    if (load.state == StoreOutcome::State::restored)
+    if (says_restore(path, load, reader))
         return fail(
             "{} 的写入记录已损坏，已换回较早的副本，其中可能缺少最近写入的设置；损坏的文件保留在 {}。请确认客户端设置后再试一次。",
             display_name(client), *load.kept_at);

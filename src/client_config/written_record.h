@@ -3,6 +3,7 @@
 #include "base/client_kind.h"
 #include "base/json.h"
 #include "base/record.h"
+#include "storage/json_store.h"
 
 // What the program wrote into a client's file, kept beside the saved connection. It, and no mark in the file that the
 // user can edit or copy, tells our values from theirs. For each value it holds a SHA-256 digest of the value with its
@@ -43,7 +44,8 @@ struct RecordChange {
 };
 
 /// Nothing where we have not written since earlier releases, or the record is lost or has no salt.
-Result<std::optional<WrittenRecord>> load_written_record(ClientKind client);
+/// Its copy taken is refused once, in the first read for the user.
+Result<std::optional<WrittenRecord>> load_written_record(ClientKind client, Reader reader = Reader::user);
 
 /// Until the file is written, the record knows both what was there and what is to come, so that a write cut short
 /// at any point still tells all of ours. `finish_record_change` then leaves only what is to come.

@@ -120,7 +120,7 @@ Result<std::optional<std::string>> prepare_codex_key(const ClientConfigAdapter& 
         return std::nullopt;
     }
 
-    const auto saved = load_saved_connection_for_client().value_or(std::nullopt);
+    const auto saved = load_saved_connection_for_client(Reader::background).value_or(std::nullopt);
     auto own_key = TRY(read_api_key_env());
     if (!gateway || !saved || !suits_codex(*saved, **gateway, own_key.has_value()))
         return own_key;

@@ -66,16 +66,16 @@ std::unique_lock<std::mutex> lock_codex_account_store() {
     return std::unique_lock<std::mutex>(immortal<StoreLock>());
 }
 
-Result<CodexAccountStore> load_codex_account_store(const Path& path) {
+Result<CodexAccountStore> load_codex_account_store(const Path& path, Reader reader) {
     Result<CodexAccountStore> store = CodexAccountStore{};
     const auto accept = [&](std::string_view text) { return (store = parse_store(text)).has_value(); };
     const auto outcome = TRY(explain(load_store_text(path, accept), "读取账号库失败：{}"));
     // Refused once, so that nobody goes on unaware that a login refreshed since the copy may be missing.
-    if (outcome.state == StoreOutcome::State::restored)
+    if (says_restore(path, outcome, reader))
         return fail(
             "账号库已损坏，已换回较早的副本，最近导入或刷新的登录可能不在其中；损坏的文件保留在 {}。请查看账号列表后再试一次。",
             *outcome.kept_at);
-    if (outcome.kept_at)
+    if (outcome.state == StoreOutcome::State::quarantined)
         return fail("账号库已损坏，原文件保留在 {}，请重新导入一次账号。", *outcome.kept_at);
     if (store->schema != CODEX_ACCOUNT_STORE_SCHEMA)
         return fail("账号库版本是 {}，当前客户端只认识 {}，请更新客户端后再试。", store->schema,
@@ -127,7 +127,8 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     const auto path = TRY(codex_accounts_path());
 
     const auto lock = lock_codex_account_store();
-    auto store = TRY(load_codex_account_store(path));
+    // A login that has finished is not refused for an older copy of the store: it is added there, and that is said.
+    auto store = TRY(load_codex_account_store(path, Reader::background));
     const auto stored = find_codex_account(store, account.identity.account_id);
     // Adding an account first imports the login that Codex holds, so that one cannot make room.
     if (stored && !is_same_sign_in(stored->identity, account.identity))
@@ -141,7 +142,12 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     TRY(save_codex_account_store(path, store));
 
     const bool active = is_in_use(account, codex_sign_in_in_use());
-    return CodexAccountAddResult{summarize_codex_account(account, active), !replaced, active};
+    CodexAccountAddResult added{summarize_codex_account(account, active), !replaced, active};
+    if (const auto kept_at = take_restore_note(path))
+        added.notice = fmt::format(
+            "账号库曾经损坏，已换回较早的副本并把这个账号加了进去，此前最近导入或刷新的登录可能不在其中；损坏的文件保留在 {}。",
+            *kept_at);
+    return added;
 }
 
 Result<std::vector<CodexAccountSummary>> list_codex_accounts() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codex_accounts/auth_file.h"
+#include "storage/json_store.h"
 
 #include <cstdint>
 #include <mutex>
@@ -62,11 +63,14 @@ struct CodexAccountAddResult {
     CodexAccountSummary account;
     bool added = false;
     bool active = false;
+    /// That the store's older copy was taken, where this answer is the first to say so.
+    std::optional<std::string> notice;
 
     void describe(Fields& fields) {
         fields.required("account", account);
         fields.required("added", added);
         fields.required("active", active);
+        fields.optional("notice", notice);
     }
 };
 
@@ -87,7 +91,8 @@ Result<Path> codex_accounts_path();
 /// that an overlapping change overwrites cannot be had again.
 [[nodiscard]] std::unique_lock<std::mutex> lock_codex_account_store();
 /// A missing file is an empty store.
-Result<CodexAccountStore> load_codex_account_store(const Path& path);
+/// Its copy taken is refused once, in the first read for the user.
+Result<CodexAccountStore> load_codex_account_store(const Path& path, Reader reader = Reader::user);
 Result<> save_codex_account_store(const Path& path, const CodexAccountStore& store);
 
 Result<CodexAccount> find_codex_account(const CodexAccountStore& store, std::string_view account_id);

@@ -84,7 +84,8 @@ Result<CodexAccount> apply_refresh_response(CodexAccount account, const RefreshR
 Result<CodexAccount> store_refreshed_tokens(const Path& path, std::string_view account_id,
                                             const RefreshResponse& response) {
     const auto lock = lock_codex_account_store();
-    auto store = TRY(load_codex_account_store(path));
+    // The rotated token is kept even in an older copy of the store, which the next read for the user names.
+    auto store = TRY(load_codex_account_store(path, Reader::background));
     const auto stored = TRY(find_codex_account(store, account_id));
     auto refreshed = TRY(apply_refresh_response(stored, response));
     upsert_codex_account(store.accounts, refreshed);

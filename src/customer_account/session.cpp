@@ -23,7 +23,7 @@ Result<std::optional<CustomerAccountSession>> read_customer_session() {
     const std::scoped_lock lock(immortal<SessionLock>());
     const auto path = TRY(customer_session_path());
     const auto stored = TRY(explain(load_json_store<CustomerAccountSession>(path), "读取登录态失败：{}"));
-    if (stored.state == StoreOutcome::State::restored)
+    if (says_restore(path, stored, Reader::user))
         return fail("登录态已损坏，已换回较早的副本；损坏的文件保留在 {}。请再试一次。", *stored.kept_at);
     if (stored.record && is_blank(stored.record->token)) {
         clear_customer_session();

@@ -10,7 +10,9 @@
 namespace helmwise {
 
 struct StoreOutcome {
-    enum class State { loaded, missing, restored, quarantined };
+    /// A store is "restored" from the load that put its copy in its place until a read for the user has said so;
+    /// "from_copy" where the copy was read but could not take the damaged file's place.
+    enum class State { loaded, missing, restored, from_copy, quarantined };
 
     State state;
     /// Where the unreadable file of a restored or quarantined store now lies.
@@ -52,6 +54,15 @@ IoResult<> overwrite_json_store(const Path& path, const T& record) {
     TRY(write_file_atomic(backup_path_for(path), content));
     return write_file_atomic(path, content);
 }
+
+/// Who sees the answer of a read: a read in the background leaves it to the next read for the user to say that an
+/// older copy was taken.
+enum class Reader { user, background };
+
+/// Where the damaged file of a store whose copy took its place was kept, if that is not said yet. It is from now on.
+std::optional<Path> take_restore_note(const Path& path);
+/// Whether this read is the one to say that the store's older copy took its place. Once it is, no later one is.
+bool says_restore(const Path& path, const StoreOutcome& outcome, Reader reader);
 
 /// Removes a store together with its copy, from which it could otherwise come back.
 IoResult<> remove_json_store(const Path& path);

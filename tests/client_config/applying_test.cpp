@@ -39,22 +39,33 @@ TEST_F(Connections, CodexIsPreviewedAppliedAndRolledBack) {
     EXPECT_FALSE(commands.call("rollback_all"));
 }
 
-/// The damaged file may hold the key saved last, which the older copy lacks.
+/// The damaged file may hold the key saved last, which the older copy lacks. The reads of the statuses that the page
+/// asks for at start leave it to the first answer that the user sees to say so.
 TEST_F(Connections, ADamagedSavedConnectionIsKeptAsideAndItsCopyTakenOnlyWithAWord) {
-    must(connect("codex", connection_to("https://gw.example/", "sk-first")));
-    must(connect("codex", connection_to("https://gw.example/", "sk-last")));
+    must(connect("workbuddy", connection_to("https://gw.example/", "sk-first")));
+    must(connect("workbuddy", connection_to("https://gw.example/", "sk-last")));
     const auto profile = own_data / "service-profile.json";
     const auto damaged = content_of(profile).substr(0, content_of(profile).find("sk-last") + 7);
     put_file(profile, damaged);
+    const auto record = own_data / "written-workbuddy.json";
+    put_file(record, content_of(record).substr(0, 20));
 
-    const auto restored = error_of(commands.call("get_saved_connection"));
-    const auto kept = own_data / to_path(names_in(own_data).back());
-    EXPECT_EQ(restored,
+    must(collect_client_statuses());
+    const auto kept_of = [&](std::string_view store) {
+        for (const auto& name : names_in(own_data))
+            if (name.starts_with(fmt::format("{}.zarv-broken-", store)))
+                return own_data / to_path(name);
+        return Path();
+    };
+    EXPECT_EQ(error_of(commands.call("get_saved_connection")),
               fmt::format("连接资料已损坏，已换回较早的副本，最近保存的地址或密钥可能不在其中；损坏的文件保留在 {}。"
                           "请确认连接设置后再试一次。",
-                          kept));
-    EXPECT_EQ(content_of(kept), damaged);
+                          kept_of("service-profile.json")));
+    EXPECT_EQ(content_of(kept_of("service-profile.json")), damaged);
     EXPECT_EQ(must(commands.call("get_saved_connection"))["apiKey"], "sk-first");
+    must(collect_client_statuses());
+    EXPECT_THAT(error_of(preview("workbuddy")), StartsWith("WorkBuddy 的写入记录已损坏，已换回较早的副本"));
+    EXPECT_TRUE(preview("workbuddy"));
 }
 
 TEST_F(Connections, ARollbackGoesBackOneApply) {

@@ -136,9 +136,10 @@ TEST_F(AccountStore, ImportsListsAndDeletes) {
     sign_codex_in(renewed);
     const auto imported = must(commands.call("import_codex_account"));
     const auto updated = stored("c").updated_at_unix;
-    EXPECT_EQ(imported.compact(), fmt::format(R"({{"account":{{"accountId":"c","email":"c@mail.example",)"
-                                              R"("updatedAtUnix":{},"active":true}},"added":false,"active":true}})",
-                                              updated));
+    EXPECT_EQ(imported.compact(),
+              fmt::format(R"({{"account":{{"accountId":"c","email":"c@mail.example",)"
+                          R"("updatedAtUnix":{},"active":true}},"added":false,"active":true,"notice":null}})",
+                          updated));
     EXPECT_EQ(must(load_codex_account_store(store_file)).accounts.at(0).tokens, renewed.tokens);
     EXPECT_THAT(listed_ids(), ElementsAre("c", "a", "b", "B"));
 
@@ -165,14 +166,16 @@ TEST_F(AccountStore, ADamagedStoreIsRestoredOrKeptAside) {
     // Only the damaged file holds "b": the copy is from before it was added.
     const auto damaged = content_of(store_file).substr(0, 40);
     put_file(store_file, damaged);
-    const auto restored = error_of(store_codex_account(login_of("c")));
+    // A login that has finished goes into the older copy, and its answer says so.
+    const auto restored = must(store_codex_account(login_of("c")));
     const auto first_kept = own_data / to_path(names_in(own_data).back());
-    EXPECT_EQ(restored,
-              fmt::format("账号库已损坏，已换回较早的副本，最近导入或刷新的登录可能不在其中；损坏的文件保留在 {}。"
-                          "请查看账号列表后再试一次。",
+    EXPECT_EQ(restored.notice,
+              fmt::format("账号库曾经损坏，已换回较早的副本并把这个账号加了进去，此前最近导入或刷新的登录可能不在其中；"
+                          "损坏的文件保留在 {}。",
                           first_kept));
     EXPECT_EQ(content_of(first_kept), damaged);
-    EXPECT_THAT(listed_ids(), ElementsAre("a"));
+    EXPECT_THAT(listed_ids(), ElementsAre("a", "c"));
+    EXPECT_EQ(must(store_codex_account(login_of("c"))).notice, std::nullopt);
 
     put_file(store_file, "damaged");
     put_file(backup_path_for(store_file), "");

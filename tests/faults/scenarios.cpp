@@ -83,7 +83,7 @@ Belongings configuration_of(ClientKind client) {
         return found;
     }
     // Whatever holds the file, the record of what we wrote must still tell all of ours.
-    const auto cleared = must(new_client_config_adapter(client))->plan_clear();
+    const auto cleared = must(new_client_config_adapter(client))->plan_clear(Reader::user);
     found["disconnected"] = cleared ? cleared->after.value_or("(none)") : cleared.error();
     return found;
 }

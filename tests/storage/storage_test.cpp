@@ -233,6 +233,11 @@ TEST_F(Storage, ADamagedStoreIsRestoredOrMovedAside) {
     EXPECT_EQ(content_of(store), good);
     EXPECT_THAT(to_text(load.kept_at.value().filename()), StartsWith("note.json.zarv-broken-"));
     EXPECT_EQ(content_of(load.kept_at.value()), "{}");
+    // Until a read for the user has said so, whichever reads come first.
+    const auto again = must(load_json_store<Note>(store));
+    EXPECT_FALSE(says_restore(store, again, Reader::background));
+    EXPECT_EQ(again.kept_at, load.kept_at);
+    EXPECT_TRUE(says_restore(store, must(load_json_store<Note>(store)), Reader::user));
     EXPECT_EQ(must(load_json_store<Note>(store)).state, loaded);
     must(platform::remove_file(load.kept_at.value()));
 

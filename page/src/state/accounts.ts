@@ -37,12 +37,16 @@ export function useAccounts(codex: Client) {
     await keepPresentLogin();
     cancelled.current = false;
     const login = startCodexLogin((progress) => setAuthorizeUrl(progress.authorizeUrl));
-    const { account } = await login.finally(() => setAuthorizeUrl(undefined));
+    const { account, notice } = await login.finally(() => setAuthorizeUrl(undefined));
     report({ percent: null, detail: `正在切换到 ${account.email}…` });
     // Codex may have been started meanwhile.
-    return switchCodex(account.accountId).catch((error) => {
-      throw new Error(`已添加 ${account.email}，但没有切换过去：${messageOf(error)}`);
-    });
+    const said = notice ?? "";
+    return switchCodex(account.accountId).then(
+      (message) => said + message,
+      (error) => {
+        throw new Error(`${said}已添加 ${account.email}，但没有切换过去：${messageOf(error)}`);
+      },
+    );
   }
 
   async function switchCodex(accountId: string) {
