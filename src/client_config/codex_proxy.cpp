@@ -18,6 +18,29 @@ Result<> check_proxy_address(std::string_view address) {
     return {};
 }
 
+/// A line of the file, with its line break.
+struct EnvLine {
+    std::string_view line;
+    /// Whether it holds the proxy that the form shows, which a save replaces and a clear removes.
+    bool is_shown = false;
+    /// The variable of another proxy line, which a save or a clear turns into a comment.
+    std::optional<std::string_view> other;
+};
+
+/// The lines of the file after any byte-order mark, each with its line break, as both the form and a save see them.
+std::vector<EnvLine> lines_of(std::string_view file) {
+    const auto shown = find_codex_env_proxy(file);
+    std::vector<EnvLine> lines;
+    for (auto rest = without_bom(file); !rest.empty();) {
+        const auto line = rest.substr(0, std::min(rest.find('\n'), rest.size()) + 1);
+        rest.remove_prefix(line.size());
+        const bool is_shown = shown && lines.size() == shown->line;
+        const auto variable = proxy_variable_of(line);
+        lines.push_back({line, is_shown, is_shown ? std::nullopt : variable});
+    }
+    return lines;
+}
+
 struct EditedEnv {
     std::string text;
     /// The variables of the lines turned into comments.
@@ -26,18 +49,14 @@ struct EditedEnv {
 
 /// Codex and the token client take a single proxy, so the shown one goes and the others stay only as comments.
 EditedEnv with_proxy(std::string_view file, const std::optional<std::string>& address) {
-    const auto shown = find_codex_env_proxy(file);
     const std::string_view line_break = file.contains("\r\n") ? "\r\n" : "\n";
     EditedEnv edited{std::string(file.starts_with(utf8_bom) ? utf8_bom : ""), {}};
-    std::size_t at = 0;
-    for (auto rest = without_bom(file); !rest.empty(); ++at) {
-        const auto line = rest.substr(0, std::min(rest.find('\n'), rest.size()) + 1);
-        rest.remove_prefix(line.size());
-        if (const auto variable = proxy_variable_of(line); !variable)
-            edited.text += line;
-        else if (!shown || at != shown->line) {
+    for (const auto& [line, is_shown, other] : lines_of(file)) {
+        if (other) {
             edited.text += fmt::format("# {}", line);
-            edited.disabled.emplace_back(*variable);
+            edited.disabled.emplace_back(*other);
+        } else if (!is_shown) {
+            edited.text += line;
         }
     }
     if (!address)
@@ -54,14 +73,14 @@ EditedEnv with_proxy(std::string_view file, const std::optional<std::string>& ad
 Result<std::optional<CodexProxySetting>> get_codex_proxy() {
     const auto path = TRY(codex_env_path());
     const auto file = TRY(explain(read_file_if_present(path), "读取 Codex 代理设置失败：{}")).value_or("");
+    // Codex reads no proxy from a file that is not UTF-8 text.
     const auto shown = is_valid_utf8(file) ? find_codex_env_proxy(file) : std::nullopt;
     if (!shown)
         return std::nullopt;
     CodexProxySetting setting{shown->value, shown->variable, {}};
-    const auto lines = split_lines(without_bom(file));
-    for (std::size_t at = 0; at < lines.size(); ++at)
-        if (const auto variable = proxy_variable_of(lines[at]); variable && at != shown->line)
-            setting.others.emplace_back(*variable);
+    for (const auto& line : lines_of(file))
+        if (line.other)
+            setting.others.emplace_back(*line.other);
     return setting;
 }
 
@@ -73,7 +92,8 @@ Result<CodexProxySaved> set_codex_proxy(const std::optional<std::string>& proxy)
     const auto path = TRY(codex_env_path());
     const auto lock = lock_path(path);
     const auto file = TRY(explain(read_file_if_present(path), "读取 Codex 代理设置失败：{}")).value_or("");
-    if (file.contains('\0'))
+    // The form shows no proxy of such a file, so a save must not drop one.
+    if (!is_valid_utf8(file) || file.contains('\0'))
         return fail("{} 不是 UTF-8 文本，文件未被改动。", path);
     const auto edited = with_proxy(file, address);
     if (edited.text != file)
