@@ -1,6 +1,7 @@
 #include "client_config/codex_proxy.h"
 
 #include "base/text.h"
+#include "client_config/adapter.h"
 #include "codex_accounts/env_proxy.h"
 #include "net/proxy.h"
 #include "storage/atomic_file.h"
@@ -45,18 +46,22 @@ struct EditedEnv {
     std::string text;
     /// The variables of the lines turned into comments.
     std::vector<std::string> disabled;
+    /// The variable of the shown line, which is replaced or removed.
+    std::optional<std::string> dropped;
 };
 
 /// Codex and the token client take a single proxy, so the shown one goes and the others stay only as comments.
 EditedEnv with_proxy(std::string_view file, const std::optional<std::string>& address) {
     const std::string_view line_break = file.contains("\r\n") ? "\r\n" : "\n";
-    EditedEnv edited{std::string(file.starts_with(utf8_bom) ? utf8_bom : ""), {}};
+    EditedEnv edited{std::string(file.starts_with(utf8_bom) ? utf8_bom : ""), {}, {}};
     for (const auto& [line, is_shown, other] : lines_of(file)) {
         if (other) {
             edited.text += fmt::format("# {}", line);
             edited.disabled.emplace_back(*other);
         } else if (!is_shown) {
             edited.text += line;
+        } else {
+            edited.dropped = proxy_variable_of(line);
         }
     }
     if (!address)
@@ -96,13 +101,22 @@ Result<CodexProxySaved> set_codex_proxy(const std::optional<std::string>& proxy)
     if (!is_valid_utf8(file) || file.contains('\0'))
         return fail("{} 不是 UTF-8 文本，文件未被改动。", path);
     const auto edited = with_proxy(file, address);
-    if (edited.text != file)
-        TRY(explain(replace_file_atomically(path, edited.text), "保存 Codex 代理设置失败：{}"));
-    if (edited.disabled.empty())
+    if (edited.text == file)
         return CodexProxySaved{};
+    // As for Codex's other files, so that the line that the form showed can come back, password and all.
+    const auto backup = TRY(new_backup_path(ClientKind::codex, path));
+    if (!file.empty())
+        TRY(back_up(backup, file));
+    TRY(explain(replace_file_atomically(path, edited.text), "保存 Codex 代理设置失败：{}"));
     // Only names: a value may hold a password.
-    return CodexProxySaved{fmt::format("{} 里另有 {} 行代理设置（{}）已改为注释，不再生效；删去行首的 # 即可恢复。",
-                                       path, edited.disabled.size(), join(edited.disabled, "、"))};
+    std::string notice;
+    if (edited.dropped)
+        notice = fmt::format("{} 里原来的 {} 行已{}，改动前的文件备份在 {}。", path, *edited.dropped,
+                             address ? "换成新的代理" : "删除", backup);
+    if (!edited.disabled.empty())
+        notice += fmt::format("{} 里另有 {} 行代理设置（{}）已改为注释，不再生效；删去行首的 # 即可恢复。", path,
+                              edited.disabled.size(), join(edited.disabled, "、"));
+    return CodexProxySaved{non_blank(notice)};
 }
 
 } // namespace helmwise

@@ -24,7 +24,7 @@ struct CodexProxySetting {
 };
 
 struct CodexProxySaved {
-    /// Where other lines of the user's were turned into comments.
+    /// Where the file was backed up and which lines of the user's were turned into comments.
     std::optional<std::string> notice;
 
     void describe(Fields& fields) { fields.optional("notice", notice); }
@@ -32,8 +32,9 @@ struct CodexProxySaved {
 
 Result<std::optional<CodexProxySetting>> get_codex_proxy();
 
-/// Makes this the one proxy in Codex's ".env"; a blank or absent one removes the shown one. Either way the other
-/// proxy lines become comments, which the user can take back. Other lines stay as they are.
+/// Makes this the one proxy in Codex's ".env"; a blank or absent one removes the shown one, which a copy of the file
+/// in Backups keeps. Either way the other proxy lines become comments, which the user can take back. Other lines stay
+/// as they are.
 Result<CodexProxySaved> set_codex_proxy(const std::optional<std::string>& proxy);
 
 } // namespace helmwise

@@ -801,15 +801,21 @@ TEST_F(Connections, TheProxyFormTurnsTheUsersOtherProxyLinesIntoComments) {
         "HTTP_PROXY=\"http://bob:S3cretPW@corp:3128\"\nexport all_proxy=\"socks5://corp:1080\"\n";
     for (const auto* proxy : {"http://127.0.0.1:7890", ""}) {
         SCOPED_TRACE(proxy);
-        put_file(file, "KEY='x'\nHTTPS_PROXY=\"http://shown:1\"\n" + others);
+        const auto before = "KEY='x'\nHTTPS_PROXY=\"http://shown:1\"\n" + others;
+        put_file(file, before);
         EXPECT_EQ(must(commands.call("get_codex_proxy")),
                   R"({"proxy":"http://shown:1","variable":"HTTPS_PROXY","others":["HTTP_PROXY","all_proxy"]})"_json);
 
+        const auto backups = own_data / "Backups" / "codex";
+        must(platform::remove_tree(backups));
         const auto answer = must(set(proxy));
+        const auto backup = backups / to_path(names_in(backups).at(0));
+        EXPECT_EQ(content_of(backup), before);
         EXPECT_EQ(
             answer["notice"],
-            fmt::format("{} 里另有 2 行代理设置（HTTP_PROXY、all_proxy）已改为注释，不再生效；删去行首的 # 即可恢复。",
-                        file));
+            fmt::format("{} 里原来的 HTTPS_PROXY 行已{}，改动前的文件备份在 {}。"
+                        "{} 里另有 2 行代理设置（HTTP_PROXY、all_proxy）已改为注释，不再生效；删去行首的 # 即可恢复。",
+                        file, *proxy ? "换成新的代理" : "删除", backup, file));
         const auto kept =
             "KEY='x'\n# HTTP_PROXY=\"http://bob:S3cretPW@corp:3128\"\n# export all_proxy=\"socks5://corp:1080\"\n";
         EXPECT_EQ(content_of(file), *proxy ? kept + fmt::format("HTTPS_PROXY=\"{}\"\n", proxy) : kept);
@@ -817,8 +823,8 @@ TEST_F(Connections, TheProxyFormTurnsTheUsersOtherProxyLinesIntoComments) {
             must(commands.call("get_codex_proxy")),
             *proxy ? must(Json::parse(fmt::format(R"({{"proxy":"{}","variable":"HTTPS_PROXY","others":[]}})", proxy)))
                    : Json());
-        // The comments stay as they are.
-        EXPECT_EQ(must(set(nullptr)), R"({"notice":null})"_json);
+        // The comments stay as they are, and only a proxy that the form set goes.
+        EXPECT_EQ(text_or_empty(must(set(nullptr))["notice"]).empty(), !*proxy);
         EXPECT_EQ(content_of(file), kept);
     }
 }
