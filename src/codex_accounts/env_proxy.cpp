@@ -1,17 +1,20 @@
 #include "codex_accounts/env_proxy.h"
 
 #include "base/text.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "storage/user_folders.h"
 
 namespace helmwise {
 namespace {
 
-/// Lower is stronger: by the scheme that the variable serves, then upper case before any other.
+/// Lower is stronger: by the scheme that the variable serves, then upper case before any other, where names of other
+/// cases are other variables. Where they are one, the last line of any case sets it.
 std::size_t rank_of(std::string_view variable) {
     const auto lower = to_ascii_lower(variable);
     const std::size_t kind = lower == "https_proxy" ? 0 : lower == "all_proxy" ? 1 : 2;
-    return 2 * kind + (is_one_of(variable, {"HTTPS_PROXY", "ALL_PROXY", "HTTP_PROXY"}) ? 0 : 1);
+    const bool is_upper = is_one_of(variable, {"HTTPS_PROXY", "ALL_PROXY", "HTTP_PROXY"});
+    return 2 * kind + (is_upper || platform::environment_names_ignore_case() ? 0 : 1);
 }
 
 /// The strongest line whose variable ranks `weakest` or stronger.

@@ -22,7 +22,8 @@ struct CodexEnvProxy {
 
 /// The proxy that Codex sends its requests through, which are all HTTPS: of the lines with a value, the last
 /// HTTPS_PROXY, https_proxy, ALL_PROXY or all_proxy, in this order. A name of mixed case counts after the upper case
-/// one. Codex passes HTTP_PROXY over, and hands it only to the commands that it runs.
+/// one, but on Windows, where names ignore case, as the same. Codex passes HTTP_PROXY over, and hands it only to the
+/// commands that it runs.
 std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text);
 
 /// The proxy of the token client: Codex's, or else the last HTTP_PROXY, then http_proxy, with a value. Nothing, too,

@@ -17,6 +17,9 @@ std::optional<std::string> environment_text(std::string_view name);
 /// the desktop, the web view or anyone. Only while no other thread runs.
 void forget_environment_variable(std::string_view name);
 
+/// Whether two names that differ only in case are one variable, as on Windows, where the last one set wins.
+bool environment_names_ignore_case();
+
 Path temporary_folder();
 
 /// Where the user's variables are files: ~/.config/environment.d. `UserEnvironment::set` leaves its drafts there, named

@@ -133,9 +133,11 @@ TEST_F(TokenRefresh, TheProxyIsTheOneThatCodexTakes) {
     const std::pair<std::string_view, std::optional<std::string_view>> files[] = {
         {"#HTTPS_PROXY=a\nNO_PROXY=c\n http_Proxy = 'd=1' \r\n", "d=1"},
         {"ALL_PROXY=all\nHTTPS_PROXY=\"https\"", "https"},
-        {"https_proxy=lower\nHTTPS_PROXY=upper\nhttps_proxy=lower", "upper"},
+        // Where names ignore case, the last line sets the one variable.
+        {"https_proxy=lower\nHTTPS_PROXY=upper\nhttps_proxy=lower", on_windows ? "lower" : "upper"},
+        {"HTTPS_PROXY=upper\nhttps_proxy=lower", on_windows ? "lower" : "upper"},
         {"all_proxy=lower\nHTTP_PROXY=http", "lower"},
-        {"http_proxy=lower\nHTTP_PROXY=upper\nhttp_proxy=lower", "upper"},
+        {"http_proxy=lower\nHTTP_PROXY=upper\nhttp_proxy=lower", on_windows ? "lower" : "upper"},
         {"export HTTPS_PROXY=b\nHTTPS_PROXY=e\n", "e"},
         {"HTTPS_PROXY=e\nexport HTTPS_PROXY=b\n", "b"},
         {"HTTPS_PROXY=\"\"\nall_proxy=x", "x"},

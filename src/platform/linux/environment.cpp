@@ -45,6 +45,10 @@ void forget_environment_variable(std::string_view name) {
     unsetenv(std::string(name).c_str());
 }
 
+bool environment_names_ignore_case() {
+    return false;
+}
+
 Path temporary_folder() {
     const auto folder = environment_path("TMPDIR");
     return folder && !folder->empty() ? *folder : "/tmp";

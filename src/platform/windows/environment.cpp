@@ -45,6 +45,10 @@ void forget_environment_variable(std::string_view name) {
     SetEnvironmentVariableW(to_wide(name).c_str(), nullptr);
 }
 
+bool environment_names_ignore_case() {
+    return true;
+}
+
 Path temporary_folder() {
     wchar_t folder[MAX_PATH + 2];
     return Path(std::wstring_view(folder, GetTempPathW(std::size(folder), folder))).parent_path();
