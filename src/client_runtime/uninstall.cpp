@@ -5,7 +5,6 @@
 #include "codex_install/active_kind.h"
 #include "codex_install/discovery.h"
 #include "codex_install/managed_folder.h"
-#include "codex_localization/paths.h"
 #include "codex_localization/removal.h"
 #include "codex_localization/shortcut.h"
 #include "platform/console.h"
@@ -71,6 +70,15 @@ std::string stopped_midway(std::string failure, const ClientUninstallResult& res
     return message;
 }
 
+/// How an answer names each part of a Codex install, in what it removed and what is still there.
+std::string portable_entry(const Path& root) {
+    return fmt::format("便携版目录 {}", root);
+}
+
+std::string localized_entry(const Path& folder) {
+    return fmt::format("汉化副本 {}", folder);
+}
+
 std::string not_ours_note(const Path& root) {
     return fmt::format("{} 不是本客户端安装的，已保留", root);
 }
@@ -82,7 +90,7 @@ Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
     const auto swap = new_managed_swap(root);
     if (is_ours_to_remove(root)) {
         TRY(explain(swap.swap_out(), "删除便携版目录 {} 失败（可能还有进程占用）：{}", root));
-        result.removed.push_back(fmt::format("便携版目录 {}", root));
+        result.removed.push_back(portable_entry(root));
     } else if (platform::is_folder(root)) {
         result.notes.push_back(not_ours_note(root));
     }
@@ -102,10 +110,10 @@ Result<> remove_managed_codex(const Path& root, ClientUninstallResult& result) {
 Result<> remove_localized_codex(const Path& package_root, ClientUninstallResult& result) {
     if (platform::is_folder(package_root)) {
         TRY(explain(platform::remove_tree(package_root), "删除汉化副本 {} 失败：{}", package_root));
-        result.removed.push_back(fmt::format("汉化副本 {}", package_root));
+        result.removed.push_back(localized_entry(package_root));
     }
     for (const auto& copy : TRY(remove_localized_copies()))
-        result.removed.push_back(fmt::format("汉化副本 {}", copy));
+        result.removed.push_back(localized_entry(copy));
     forget_localization_markers();
     if (const auto shortcuts = sync_localized_codex_shortcut(false); !shortcuts)
         result.notes.push_back(shortcuts.error());
@@ -118,7 +126,7 @@ Result<> require_codex_to_remove() {
     const auto local_app_data = TRY(local_app_data_dir());
     const auto managed = local_app_data / "Programs" / "Codex";
     if (is_ours_to_remove(managed) || !managed_leftovers(managed).empty() ||
-        platform::is_folder(local_app_data / "ZARV" / "ZaderArIR") || has_localized_copies() ||
+        platform::is_folder(local_app_data / "ZARV" / "ZaderArIR") || localized_copies_folder() ||
         query_appx_package_version("OpenAI.Codex*"))
         return {};
     return fail("{}{}", no_codex, platform::is_folder(managed) ? not_ours_note(managed) : "");
@@ -128,10 +136,11 @@ Result<> require_codex_to_remove() {
 std::vector<std::string> codex_present(const Path& managed, const Path& localized_package) {
     std::vector<std::string> present;
     if (platform::is_folder(managed) && is_ours_to_remove(managed))
-        present.push_back(fmt::format("便携版目录 {}", managed));
-    for (const auto& folder : {std::optional(localized_package), localization_file("zh-cn-patched")})
-        if (folder && platform::is_folder(*folder))
-            present.push_back(fmt::format("汉化副本 {}", *folder));
+        present.push_back(portable_entry(managed));
+    if (platform::is_folder(localized_package))
+        present.push_back(localized_entry(localized_package));
+    if (const auto copies = localized_copies_folder())
+        present.push_back(localized_entry(*copies));
     return present;
 }
 

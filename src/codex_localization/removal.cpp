@@ -15,9 +15,9 @@ bool only_copies_localized() {
            registered_localization_state() == LocalizedState::none;
 }
 
-bool has_localized_copies() {
+std::optional<Path> localized_copies_folder() {
     const auto copies = localization_file("zh-cn-patched");
-    return copies && platform::is_folder(*copies);
+    return copies && platform::is_folder(*copies) ? copies : std::nullopt;
 }
 
 bool localized_copy_running() {
@@ -39,7 +39,7 @@ Result<std::vector<Path>> remove_localized_copies() {
         TRY(explain(platform::remove_file(*note), "删除汉化副本记录 {} 失败：{}", *note));
 
     std::vector<Path> removed;
-    if (const auto copies = localization_file("zh-cn-patched"); copies && platform::is_folder(*copies)) {
+    if (const auto copies = localized_copies_folder()) {
         TRY(explain(platform::remove_tree(*copies), "删除汉化副本 {} 失败：{}", *copies));
         removed.push_back(*copies);
     }

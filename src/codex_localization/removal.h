@@ -3,6 +3,7 @@
 #include "base/path.h"
 #include "base/result.h"
 
+#include <optional>
 #include <vector>
 
 namespace helmwise {
@@ -12,8 +13,8 @@ namespace helmwise {
 /// Whether that is all that English needs: Codex was not patched where it lies, nor a localized package registered.
 bool only_copies_localized();
 
-/// Whether the tool's folder of copies is in ~/.codex.
-bool has_localized_copies();
+/// The tool's folder of copies in ~/.codex, where there is one.
+std::optional<Path> localized_copies_folder();
 
 /// Whether a Codex runs from a copy, or from a place that the system will not tell.
 bool localized_copy_running();
