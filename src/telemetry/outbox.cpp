@@ -24,8 +24,12 @@ public:
     }
 
     IoResult<Events> read() const {
-        if (auto events = TRY(load_json_store<Events>(path_)).record)
-            return std::move(*events);
+        auto load = TRY(load_json_store<Events>(path_));
+        // Events taken from an older copy are nothing to tell the user of.
+        if (load.state == StoreOutcome::State::restored)
+            std::ignore = take_restore_note(path_);
+        if (load.record)
+            return std::move(*load.record);
         for (const auto& backup : {backup_path_for(path_), Path(path_).replace_extension("bak")})
             if (auto events = parse_json<Events>(TRY(read_file_if_present(backup)).value_or("")))
                 return std::move(*events);

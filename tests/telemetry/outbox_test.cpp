@@ -54,6 +54,8 @@ TEST_F(Outbox, OutlivesTheLossOrDamageOfItsFile) {
     put_file(file, "[{");
     must(append_outbox_event(folder, event("c")));
     EXPECT_THAT(ids(), ElementsAre("a", "b", "c"));
+    // Nobody is told of the older copy, so nothing is left to tell it.
+    EXPECT_THAT(names_in(folder), Not(testing::Contains(EndsWith(".zarv-restored"))));
 
     put_file(file, "[{");
     put_file(folder / "outbox.json.bak", "{}");
