@@ -78,8 +78,7 @@ EditedEnv with_proxy(std::string_view file, const std::optional<std::string>& ad
 Result<std::optional<CodexProxySetting>> get_codex_proxy() {
     const auto path = TRY(codex_env_path());
     const auto file = TRY(explain(read_file_if_present(path), "读取 Codex 代理设置失败：{}")).value_or("");
-    // Codex reads no proxy from a file that is not UTF-8 text.
-    const auto shown = is_valid_utf8(file) ? find_codex_env_proxy(file) : std::nullopt;
+    const auto shown = find_codex_env_proxy(file);
     if (!shown)
         return std::nullopt;
     CodexProxySetting setting{shown->value, shown->variable, {}};
@@ -97,8 +96,7 @@ Result<CodexProxySaved> set_codex_proxy(const std::optional<std::string>& proxy)
     const auto path = TRY(codex_env_path());
     const auto lock = lock_path(path);
     const auto file = TRY(explain(read_file_if_present(path), "读取 Codex 代理设置失败：{}")).value_or("");
-    // The form shows no proxy of such a file, so a save must not drop one.
-    if (!is_valid_utf8(file) || file.contains('\0'))
+    if (file.contains('\0'))
         return fail("{} 不是 UTF-8 文本，文件未被改动。", path);
     const auto edited = with_proxy(file, address);
     if (edited.text == file)

@@ -27,7 +27,9 @@ std::optional<CodexEnvProxy> find_proxy(std::string_view text, std::size_t weake
             continue;
         constexpr std::string_view quotes = "\"'";
         const auto value = strip_end(strip_start(trim(split_once(lines[at], "=")->second), quotes), quotes);
-        if (!value.empty() && (!found || rank_of(*variable) <= rank_of(found->variable)))
+        // Codex takes its proxy from a file with other lines that are not UTF-8, such as a comment in GBK, but no
+        // value that is not.
+        if (!value.empty() && is_valid_utf8(value) && (!found || rank_of(*variable) <= rank_of(found->variable)))
             found = CodexEnvProxy{at, std::string(*variable), std::string(value)};
     }
     return found;
@@ -54,8 +56,6 @@ std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text) {
 std::optional<std::string> read_codex_env_proxy() {
     const auto path = codex_env_path();
     const auto text = path ? platform::read_file(*path).value_or("") : "";
-    if (!is_valid_utf8(text))
-        return std::nullopt;
     const auto found = find_proxy(text, rank_of("http_proxy"));
     return found ? std::optional(found->value) : std::nullopt;
 }

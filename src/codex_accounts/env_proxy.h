@@ -16,7 +16,7 @@ struct CodexEnvProxy {
     /// Counts the lines of the file from 0, after any byte-order mark.
     std::size_t line;
     std::string variable;
-    /// Without its quotes, and not checked to be an address.
+    /// Without its quotes, UTF-8, and not checked to be an address.
     std::string value;
 };
 
@@ -26,8 +26,7 @@ struct CodexEnvProxy {
 /// commands that it runs.
 std::optional<CodexEnvProxy> find_codex_env_proxy(std::string_view text);
 
-/// The proxy of the token client: Codex's, or else the last HTTP_PROXY, then http_proxy, with a value. Nothing, too,
-/// when the file cannot be read as text.
+/// The proxy of the token client: Codex's, or else the last HTTP_PROXY, then http_proxy, with a value.
 std::optional<std::string> read_codex_env_proxy();
 
 } // namespace helmwise

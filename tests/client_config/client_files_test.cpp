@@ -829,21 +829,24 @@ TEST_F(Connections, TheProxyFormTurnsTheUsersOtherProxyLinesIntoComments) {
     }
 }
 
-/// Codex reads no proxy from a file that is not UTF-8, such as one with a comment in GBK, so the form shows none; a
-/// save or a clear, which could not tell the user's lines, leaves such a file as it is.
-TEST_F(Connections, TheProxyFormLeavesAFileThatIsNotTextAsItIs) {
+/// Codex 0.177 took its proxy from a file with a comment in GBK, though from no value that is not UTF-8: the form shows
+/// the one it takes and keeps every other line byte for byte, and leaves a file with a NUL as it is.
+TEST_F(Connections, TheProxyFormKeepsLinesThatAreNotUtf8) {
     const auto file = home / ".codex" / ".env";
-    for (const auto& content : {std::string("# \xB4\xFA\xC0\xED\nHTTPS_PROXY=\"http://bob:S3cretPW@corp:3128\"\n"),
-                                std::string("HTTPS_PROXY=\"http://corp:3128\"\n\0", 32)}) {
-        put_file(file, content);
-        if (!is_valid_utf8(content)) {
-            EXPECT_EQ(must(commands.call("get_codex_proxy")), nullptr);
-        }
-        for (const auto& proxy : {Json("http://127.0.0.1:7890"), Json()})
-            EXPECT_EQ(error_of(commands.call("set_codex_proxy", Json::Object{{"proxy", proxy}})),
-                      fmt::format("{} 不是 UTF-8 文本，文件未被改动。", file));
-        EXPECT_EQ(content_of(file), content);
-    }
+    const auto set = [&](Json proxy) { return commands.call("set_codex_proxy", Json::Object{{"proxy", proxy}}); };
+    put_file(file,
+             "# \xB4\xFA\xC0\xED\nHTTPS_PROXY=\"http://bob:S3cretPW@corp:3128\"\nALL_PROXY=\"http://\xB4\xFA:1\"\n");
+    EXPECT_EQ(must(commands.call("get_codex_proxy")),
+              R"({"proxy":"http://bob:S3cretPW@corp:3128","variable":"HTTPS_PROXY","others":["ALL_PROXY"]})"_json);
+    must(set("http://127.0.0.1:7890"));
+    EXPECT_EQ(content_of(file),
+              "# \xB4\xFA\xC0\xED\n# ALL_PROXY=\"http://\xB4\xFA:1\"\nHTTPS_PROXY=\"http://127.0.0.1:7890\"\n");
+
+    const std::string with_nul("HTTPS_PROXY=\"http://corp:3128\"\n\0", 32);
+    put_file(file, with_nul);
+    for (const auto& proxy : {Json("http://127.0.0.1:7890"), Json()})
+        EXPECT_EQ(error_of(set(proxy)), fmt::format("{} 不是 UTF-8 文本，文件未被改动。", file));
+    EXPECT_EQ(content_of(file), with_nul);
 }
 
 /// Codex 0.177 sent none of its requests through HTTP_PROXY alone, but handed it to the commands that it ran: the form

@@ -141,6 +141,8 @@ TEST_F(TokenRefresh, TheProxyIsTheOneThatCodexTakes) {
         {"export HTTPS_PROXY=b\nHTTPS_PROXY=e\n", "e"},
         {"HTTPS_PROXY=e\nexport HTTPS_PROXY=b\n", "b"},
         {"HTTPS_PROXY=\"\"\nall_proxy=x", "x"},
+        {"# \xB4\xFA\xC0\xED\nHTTPS_PROXY=gbk", "gbk"},
+        {"HTTPS_PROXY=\xB4\xFA\nALL_PROXY=x", "x"},
         {"NO_PROXY=c\n# ALL_PROXY=x", std::nullopt},
     };
     for (const auto& [file, proxy] : files) {
