@@ -303,6 +303,46 @@ const RefusedSetting refused_by_codex[] = {
     {{"model_provider"}, "ollama-chat", "请把其中的 ollama-chat 改为 ollama。"},
 };
 
+/// Codex's own providers, of which a file may change nothing but what each lists, or set a default again.
+struct BuiltInProvider {
+    std::string_view id;
+    std::vector<std::string_view> changeable;
+};
+const BuiltInProvider built_in_providers[] = {
+    {"openai", {}},
+    {"ollama", {}},
+    {"lmstudio", {}},
+    {"amazon-bedrock", {"base_url", "auth", "http_headers", "aws"}},
+};
+
+bool is_default(std::string_view member, const Json& value) {
+    return (member == "wire_api" && value == "responses") || (member == "requires_openai_auth" && value == Json(false));
+}
+
+/// What to do instead of the statement, where it sets, or holds, a member that Codex no longer lets a file change in
+/// one of its own providers.
+std::optional<std::string> built_in_provider_redefined(const TomlStatement& statement, const Json& document) {
+    if (statement.kind != assignment || statement.name[0] != "model_providers")
+        return std::nullopt;
+    for (const auto& [id, changeable] : built_in_providers) {
+        const auto* members = document["model_providers"][id].object();
+        for (const auto& [member, value] : members ? *members : Json::Object{}) {
+            const Name setting{"model_providers", std::string(id), member};
+            const auto common = std::min(setting.size(), statement.name.size());
+            if (std::ranges::find(changeable, member) != changeable.end() || is_default(member, value) ||
+                !std::ranges::equal(std::span(setting).first(common), std::span(statement.name).first(common)))
+                continue;
+            return changeable.empty() ? fmt::format("Codex 自带的服务商 {0} 已不能改写，请把这组设置改名（例如 "
+                                                    "{0}-custom），再让 model_provider 选它。",
+                                                    id)
+                                      : fmt::format("Codex 自带的服务商 {} 只能改 base_url、auth、http_headers 和 "
+                                                    "aws 下的设置，请删除这一项。",
+                                                    id);
+        }
+    }
+    return std::nullopt;
+}
+
 bool holds(const Json& setting, std::span<const std::string_view> name, std::string_view value) {
     if (name.empty())
         return value.empty() || setting == value;
@@ -396,19 +436,21 @@ std::optional<std::string> line_that_codex_refuses(std::string_view config) {
     const Framing framing(config);
     std::size_t line = 1;
     for (const auto& statement : split_toml_statements(framing.body())) {
+        const auto written = trim(std::string_view(statement.text).substr(0, statement.text.find('\n')));
+        if (const auto advice = built_in_provider_redefined(statement, *document))
+            return fmt::format("第 {} 行的 {} 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。{}", line, written,
+                               *advice);
         for (const auto& [name, value, advice] : refused_by_codex) {
             // A key that holds the setting as an inline table also counts.
             if (statement.kind != assignment || statement.name.size() > name.size() ||
                 !std::ranges::equal(statement.name, std::span(name).first(statement.name.size()),
-                                    [](const auto& written, auto each) { return each == "*" || written == each; }))
+                                    [](const auto& given, auto each) { return each == "*" || given == each; }))
                 continue;
             auto path = name;
             std::ranges::copy(statement.name, path.begin());
-            if (holds(*document, path, value)) {
-                const auto written = trim(std::string_view(statement.text).substr(0, statement.text.find('\n')));
+            if (holds(*document, path, value))
                 return fmt::format("第 {} 行的 {} 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。{}", line, written,
                                    advice);
-            }
         }
         line += static_cast<std::size_t>(std::ranges::count(statement.text, '\n'));
     }

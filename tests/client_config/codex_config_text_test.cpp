@@ -225,6 +225,18 @@ TEST(CodexConfigText, TellsTheLineForWhichCodexRefusesTheWholeFile) {
         {"model_provider = \"ollama-chat\"\n", "第 1 行的 model_provider = \"ollama-chat\""},
         // Read only where Codex is asked for a local model.
         {"oss_provider = \"ollama-chat\"\n", std::nullopt},
+        // Codex's own providers take their defaults, and Bedrock a few settings of its own, but nothing else.
+        {"[model_providers.openai]\nwire_api = \"responses\"\nbase_url = \"https://relay.example/v1\"\n",
+         "第 3 行的 base_url = \"https://relay.example/v1\""},
+        {"model_providers.ollama.name = \"o\"\n", "第 1 行的 model_providers.ollama.name = \"o\""},
+        {"model_providers = { lmstudio = { http_headers = { a = \"b\" } } }\n",
+         "第 1 行的 model_providers = { lmstudio = { http_headers = { a = \"b\" } } }"},
+        {"[model_providers.amazon-bedrock]\nbase_url = \"u\"\naws.region = \"r\"\nname = \"b\"\n",
+         "第 4 行的 name = \"b\""},
+        {"[model_providers.openai]\nwire_api = \"responses\"\nrequires_openai_auth = false\n"
+         "[model_providers.amazon-bedrock]\nbase_url = \"u\"\naws = { region = \"r\" }\nhttp_headers = {}\n"
+         "[model_providers.openai-custom]\nbase_url = \"u\"\n",
+         std::nullopt},
     };
     const auto line_named = [](const std::string& refusal) {
         return refusal.substr(0, refusal.find(" 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。"));
