@@ -3,9 +3,36 @@
 #include "client_config/api_key_variable.h"
 #include "client_config/codex_config_text.h"
 #include "client_config/json_config.h"
+#include "codex_accounts/config_layers.h"
 
 namespace helmwise {
 namespace {
+
+/// Refuses what another file of Codex's does to a connection: make Codex refuse its settings, add to our provider,
+/// or, above config.toml, select another provider or model.
+Result<> require_outer_layers_keep_gateway(std::string_view config, std::string_view model) {
+    using enum CodexConfigLayer::Rank;
+    const auto layers = TRY(read_codex_config_layers(config));
+    for (const auto& layer : layers) {
+        if (layer.rank == user)
+            continue;
+        if (const auto line = line_that_codex_refuses(layer.text))
+            return fail("{} {}", layer.name, *line);
+        if (!layer.settings["model_providers"][codex_provider_id].is_null())
+            return fail(
+                "{} 里也有服务商 {} 的设置，Codex 会把它们和我们写入的合在一起用。请先删除那里的 model_providers.{}，再连接。",
+                layer.name, codex_provider_id, codex_provider_id);
+    }
+    for (const auto& [key, ours] :
+         {std::pair<std::string_view, std::string_view>{"model_provider", codex_provider_id}, {"model", model}}) {
+        const auto* layer = layer_setting(layers, key);
+        if (layer && layer->rank == managed && layer->in_force[key] != ours)
+            return fail(
+                "{} {} 优先于你的 config.toml，Codex 不会照 ZARV Route 的连接去用。请先删除这一行（需要管理员权限），再连接。",
+                layer->name, line_setting(*layer, key));
+    }
+    return {};
+}
 
 class CodexAdapter final : public ClientConfigAdapter {
 public:
@@ -22,13 +49,18 @@ public:
                 adapter_paths().config_path, *table);
         if (config["model_provider"] != codex_provider_id)
             return std::nullopt;
+        TRY(require_outer_layers_keep_gateway(text, text_or_empty(config["model"])));
         return ConfiguredGateway{text_or_empty(config["model_providers"][codex_provider_id]["base_url"]),
                                  text_or_empty(config["model"])};
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
         return plan(
-            [&](std::string_view config) { return with_codex_gateway(config, connection.api_base, connection.model); },
+            [&](std::string_view config) -> Result<std::string> {
+                auto connected = TRY(with_codex_gateway(config, connection.api_base, connection.model));
+                TRY(require_outer_layers_keep_gateway(connected, connection.model));
+                return connected;
+            },
             {fmt::format("把模型服务商设为 ZARV Route（{}）", connection.api_base),
              fmt::format("把默认模型设为 {}", connection.model),
              fmt::format("把调用 Key 写入用户环境变量 {}，不写入配置文件", api_key_variable),

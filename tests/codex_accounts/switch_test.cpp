@@ -218,7 +218,7 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     // Codex signs the login out as it starts, or cannot read the file at all.
     const auto excluded = [](std::string_view value) {
         return fmt::format(
-            "Codex 的 config.toml 里 forced_chatgpt_workspace_id = {}，只允许这些工作区登录，b@mail.example 所在的工作区 b 不在其中，Codex 启动时会把它退出登录。请先在 config.toml 里改掉这一项，再切换。",
+            "Codex 的 config.toml 里 forced_chatgpt_workspace_id = {}，只允许这些工作区登录，b@mail.example 所在的工作区 b 不在其中，Codex 启动时会把它退出登录。请先改掉这一项，再切换。",
             value);
     };
     const std::pair<std::string, std::string> configs[] = {

@@ -41,6 +41,14 @@ std::optional<std::string> environment_text(std::string_view name) {
     return std::nullopt;
 }
 
+Path codex_machine_folder() {
+    return "/etc/codex";
+}
+
+bool codex_reads_managed_config() {
+    return true;
+}
+
 Path temporary_folder() {
     const auto folder = environment_path("TMPDIR");
     return folder && !folder->empty() ? *folder : "/tmp";
