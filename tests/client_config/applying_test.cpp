@@ -383,8 +383,6 @@ TEST_F(Connections, TheOfficialLoginIsNeverHandedToAnotherProvider) {
 }
 
 TEST_F(Connections, TheOfficialLoginGoesToNoHostButOpenAIs) {
-    const auto machine = root / "machine";
-    set_variable("TEST_CODEX_MACHINE_FOLDER", to_text(machine));
     must(store_codex_account(login_of("a")));
     const auto switched = [&](const Json& arguments) {
         return commands.call("apply_official_codex_config", arguments);
@@ -415,11 +413,11 @@ TEST_F(Connections, TheOfficialLoginGoesToNoHostButOpenAIs) {
     EXPECT_EQ(read_current_codex_identity(), std::nullopt);
 
     // The user's file outranks the machine's, and OpenAI's own addresses are fine.
-    put_file(machine / "config.toml", "openai_base_url = \"https://relay.example/v1\"\n");
+    put_file(codex_machine / "config.toml", "openai_base_url = \"https://relay.example/v1\"\n");
     put_file(codex_config, "");
-    EXPECT_THAT(
-        error_of(switched(Json::Object{{"accountId", "a"}})),
-        HasSubstr(fmt::format("Codex 给这台电脑所有用户的配置 {} 第 1 行的 openai_base_url", machine / "config.toml")));
+    EXPECT_THAT(error_of(switched(Json::Object{{"accountId", "a"}})),
+                HasSubstr(fmt::format("Codex 给这台电脑所有用户的配置 {} 第 1 行的 openai_base_url",
+                                      codex_machine / "config.toml")));
     put_file(codex_config,
              "openai_base_url = 'https://api.openai.com/v1'\nchatgpt_base_url = 'https://chatgpt.com/backend-api/'\n");
     set_variable("CODEX_REFRESH_TOKEN_URL_OVERRIDE", "http://127.0.0.1:9/oauth/token");
@@ -431,10 +429,8 @@ TEST_F(Connections, TheOfficialLoginGoesToNoHostButOpenAIs) {
 }
 
 TEST_F(Connections, EveryFileThatCodexReadsCounts) {
-    const auto machine = root / "machine";
-    set_variable("TEST_CODEX_MACHINE_FOLDER", to_text(machine));
-    const auto system = machine / "config.toml";
-    const auto managed = machine / "managed_config.toml";
+    const auto system = codex_machine / "config.toml";
+    const auto managed = codex_machine / "managed_config.toml";
     must(store_codex_account(login_of("a")));
     const auto switched = [&] {
         return commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}});
