@@ -256,6 +256,11 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
 }
 
+TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
+    StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch();
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
+}
+
 TEST_F(AccountSwitch, AWorkspaceThatCodexAllowsIsSwitchedTo) {
     for (const auto* config : {"forced_chatgpt_workspace_id = ' b '", "forced_chatgpt_workspace_id = ['a', 'b']",
                                "forced_chatgpt_workspace_id = [' b ']", "forced_chatgpt_workspace_id = ''",
