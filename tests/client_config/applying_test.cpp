@@ -379,6 +379,36 @@ TEST_F(Connections, TheOfficialLoginIsNeverHandedToAnotherProvider) {
     must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}}));
 }
 
+/// Codex's provider picker replaces only `model_provider`, in its place in our block. Its model picker replaces
+/// `model` too, and then the model is the user's.
+TEST_F(Connections, TheUsersModelComesBackAfterAProviderIsPickedInCodex) {
+    const auto picked = [&](std::string_view model) {
+        auto config =
+            replace_all(content_of(codex_config), "model_provider = \"zarv_route\"", "model_provider = \"openai\"");
+        put_file(codex_config, replace_all(config, "model = \"large\"", fmt::format("model = \"{}\"", model)));
+    };
+    const auto cleared = [&] {
+        must(commands.call("clear_client_config", client("codex")));
+        return content_of(codex_config);
+    };
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("large");
+    const auto given_back = cleared();
+    EXPECT_EQ(given_back, "model_provider = \"openai\"\n# mine\nmodel = \"theirs\"\n");
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("large");
+    must(connect("codex"));
+    EXPECT_EQ(cleared(), given_back);
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("gpt-5.5");
+    EXPECT_EQ(cleared(), "model = \"gpt-5.5\"\nmodel_provider = \"openai\"\n# mine\n# model = \"theirs\"\n");
+}
+
 TEST_F(Connections, ClearingSaysSoWhenAnEarlierConnectionComesBack) {
     const auto by_hand = "model_provider = 'zarv_route'\nmodel_providers.zarv_route.base_url = 'https://old.example'\n";
     put_file(codex_config, by_hand);
