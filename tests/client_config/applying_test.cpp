@@ -295,6 +295,8 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
 
     put_file(home / ".codex" / "auth.json", R"({"OPENAI_API_KEY":"k"})");
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
+    // Signed in to again, for Codex has let go of it.
+    must(store_codex_account(login_of("a")));
 
     const std::pair<std::string_view, std::string_view> refused[] = {
         {"cli_auth_credentials_store = \"keyring\"", "cli_auth_credentials_store = \"keyring\""},
