@@ -185,10 +185,13 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
             is_in_use(*stored, codex_sign_in_in_use()) ? "切换到别的账号，然后" : "", stored->identity.email);
     if (stored && account.tokens.were_issued_before(stored->tokens))
         account = *stored;
-    // Before the new sign-in takes the place of one that has left Codex.
-    if (const auto auth_path = codex_auth_path())
+    // Before the new sign-in takes the place of one that has left Codex, and after, as it may be Codex's own.
+    const auto auth_path = codex_auth_path();
+    if (auth_path)
         note_login_in_codex(store, *auth_path);
     const bool replaced = upsert_codex_account(store.accounts, account);
+    if (auth_path)
+        note_login_in_codex(store, *auth_path);
     TRY(save_codex_account_store(path, store));
 
     const bool active = is_in_use(account, codex_sign_in_in_use());

@@ -200,6 +200,13 @@ TEST_F(AccountSwitch, ALoginThatHasLeftCodexIsMarkedAndNotSwitchedTo) {
             "{} 的登录已经失效：它在 Codex 里退出过登录，或登录服务不再接受它的令牌，切换过去 Codex 也用不了。请点「添加账号」，用这个账号重新登录一次。",
             email);
     };
+    sign_codex_in(login_of("c"));
+    must(import_codex_account());
+    must(platform::remove_file(auth_file));
+    EXPECT_THAT(signed_out(), ElementsAre("c"));
+    EXPECT_EQ(refusal_of("c"), refusal("c@mail.example"));
+    must(delete_codex_account("c"));
+
     must(activate_codex_account("a"));
     must(platform::remove_file(auth_file));
     EXPECT_THAT(signed_out(), ElementsAre("a"));
