@@ -54,20 +54,41 @@ public:
                                  text_or_empty(config["model"])};
     }
 
+    /// The model is what the record holds: the block's markers tell where ours stand, and Codex, picking only a
+    /// provider, leaves our model there.
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
-        return plan(
+        const auto record = TRY(load_written_record(adapter_kind()));
+        auto written = TRY(WrittenRecord::following(record));
+        written.add_written("model", connection.model);
+        auto change = TRY(plan(
             [&](std::string_view config) -> Result<std::string> {
-                auto connected = TRY(with_codex_gateway(config, connection.api_base, connection.model));
+                auto connected =
+                    TRY(with_codex_gateway(config, connection.api_base, connection.model, wrote_model(record)));
                 TRY(require_outer_layers_keep_gateway(connected, connection.model));
                 return connected;
             },
             {fmt::format("把模型服务商设为 ZARV Route（{}）", connection.api_base),
              fmt::format("把默认模型设为 {}", connection.model),
              fmt::format("把调用 Key 写入用户环境变量 {}，不写入配置文件", api_key_variable),
-             "保留其他设置；原有的模型和服务商选择会在断开连接时恢复"});
+             "保留其他设置；原有的模型和服务商选择会在断开连接时恢复"}));
+        change.record = RecordChange{record, std::move(written)};
+        return change;
     }
 
-    Result<ClientChange> plan_clear() const override { return plan(without_codex_gateway, {}); }
+    Result<ClientChange> plan_clear() const override {
+        const auto record = TRY(load_written_record(adapter_kind()));
+        auto change =
+            TRY(plan([&](std::string_view config) { return without_codex_gateway(config, wrote_model(record)); }, {}));
+        change.record = RecordChange{record, TRY(WrittenRecord::following(record))};
+        return change;
+    }
+
+private:
+    static WroteModel wrote_model(const std::optional<WrittenRecord>& record) {
+        if (!record)
+            return {};
+        return [record = *record](const Json& model) { return record.wrote("model", model); };
+    }
 };
 
 } // namespace

@@ -258,11 +258,20 @@ std::vector<bool> in_tables_holding_ours(const Statements& statements) {
     return holding;
 }
 
-/// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
-/// block, which Codex would have written in place of ours. Where the user has moved our block into a table, Codex
-/// reads our settings as that table's, so until a table opens inside the block they are known by the names written,
-/// and so they are in a table that holds our provider, also where the markers are lost.
-Statements take_out_ours(const Statements& statements, const Json& document) {
+/// Whether the statement sets our model, as our record knows it: Codex's provider picker replaces only the provider.
+bool sets_model_we_wrote(const TomlStatement& statement, const WroteModel& wrote) {
+    if (!wrote || statement.kind != assignment || statement.name != Name{"model"})
+        return false;
+    const auto alone = parse_toml(statement.text);
+    return alone && wrote((*alone)["model"]);
+}
+
+/// Once somebody has selected another provider, that choice is theirs, and so is the model, unless our record says
+/// that we wrote it. So is a model set outside our block, which Codex would have written in place of ours. Where the
+/// user has moved our block into a table, Codex reads our settings as that table's, so until a table opens inside the
+/// block they are known by the names written, and so they are in a table that holds our provider, also where the
+/// markers are lost.
+Statements take_out_ours(const Statements& statements, const Json& document, const WroteModel& wrote) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
     const auto spares = statements_behind(spare_mark, statements);
@@ -276,10 +285,11 @@ Statements take_out_ours(const Statements& statements, const Json& document) {
         table_opened_in_block = inside[at] && (table_opened_in_block || statement.kind == header);
         const bool ours_as_written = (inside[at] && !table_opened_in_block) || moved[at];
         const auto& read = ours_as_written ? written : statement;
+        const bool ours_in_block = inside[at] || moved[at];
         if (!is_marker(statement) && !is_spare(statement) && !defines_our_provider(statement) &&
             !defines_our_provider(written) &&
-            !(selection_is_ours && selects_model(read) &&
-              (inside[at] || moved[at] || read.name[0] == "model_provider")))
+            !(selection_is_ours && selects_model(read) && (ours_in_block || read.name[0] == "model_provider")) &&
+            !(ours_in_block && sets_model_we_wrote(read, wrote)))
             kept.push_back(statement);
     }
     const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
@@ -370,14 +380,15 @@ std::string managed_block(std::string_view settings) {
 
 } // namespace
 
-Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model) {
+Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model,
+                                       const WroteModel& wrote) {
     const auto document = TRY(parse_toml(config));
     if (const auto line = line_that_codex_refuses(config))
         return fail("{}", *line);
     const Framing framing(config);
     auto statements = split_toml_statements(framing.body());
     if (bears_our_marks(statements))
-        statements = take_out_ours(statements, document);
+        statements = take_out_ours(statements, document, wrote);
     if (has(statements, assignment, {"model_providers"}))
         return fail("model_providers 写成了内联表，无法再加入服务商，请先把它改写成 [model_providers.名称] 的形式");
 
@@ -399,13 +410,13 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
                           framing.with_line_breaks(bottom));
 }
 
-Result<std::string> without_codex_gateway(std::string_view config) {
+Result<std::string> without_codex_gateway(std::string_view config, const WroteModel& wrote) {
     const auto document = TRY(parse_toml(config));
     const Framing framing(config);
     const auto statements = split_toml_statements(framing.body());
     if (!bears_our_marks(statements) && document["model_provider"] != codex_provider_id)
         return std::string(config);
-    return framing.finish(text_of(take_out_ours(statements, document)));
+    return framing.finish(text_of(take_out_ours(statements, document, wrote)));
 }
 
 std::optional<std::string> table_holding_our_gateway(const Json& config) {

@@ -175,19 +175,36 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(store_path));
+    const auto in_codex_before = store.in_codex;
     const auto login = login_in(TRY(read_codex_auth_bytes(auth_path)));
+    // A refusal saves nothing: the store still names the login that has left, so it is noticed again.
+    note_login_in_codex(store, auth_path);
     const auto captured = capture_current_codex_login(store, login);
     const auto account = TRY(find_codex_account(store, account_id));
+    if (account.signed_out_at_unix)
+        return fail(
+            "{} 的登录已经失效：它在 Codex 里退出过登录，或登录服务不再接受它的令牌，切换过去 Codex 也用不了。请点「添加账号」，用这个账号重新登录一次。",
+            account.identity.email);
 
     const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
     const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
     std::optional<Path> kept_copy;
     if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
         kept_copy = TRY(keep_lasting_copy(auth_path, *previous));
-    // The store comes first: until it is saved, auth.json has the only copy of the captured tokens.
+    // The store comes first: until it is saved, auth.json has the only copy of the captured tokens. Until the write
+    // is done, either login may be the one there; an empty id stands for one that is not stored, or none.
+    auto in_codex = store.in_codex.value_or(std::vector<std::string>{""});
+    if (std::ranges::count(in_codex, account.identity.account_id) == 0)
+        in_codex.push_back(account.identity.account_id);
+    store.in_codex = in_codex;
     TRY(save_codex_account_store(store_path, store));
-    const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
-    return CodexAccountActivation{switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
+    const auto switched = write_codex_auth_switch(auth_path, plan);
+    // Where this is not saved, the store keeps both, and marks neither when one leaves.
+    store.in_codex = switched ? std::vector{account.identity.account_id} : in_codex_before;
+    std::ignore = save_codex_account_store(store_path, store);
+    if (!switched)
+        return std::unexpected(switched.error());
+    return CodexAccountActivation{*switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
                                   kept_copy};
 }
 

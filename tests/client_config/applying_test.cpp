@@ -298,6 +298,8 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
 
     put_file(home / ".codex" / "auth.json", R"({"OPENAI_API_KEY":"k"})");
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
+    // Signed in to again, for Codex has let go of it.
+    must(store_codex_account(login_of("a")));
 
     const std::pair<std::string_view, std::string_view> refused[] = {
         {"cli_auth_credentials_store = \"keyring\"", "cli_auth_credentials_store = \"keyring\""},
@@ -491,6 +493,36 @@ TEST_F(Connections, EveryFileThatCodexReadsCounts) {
                 HasSubstr("第 2 行的 model_providers.ollama.name = \"o\" 已不受 Codex 支持"));
     put_file(managed, "model = \"large\"\n");
     must(connect("codex"));
+}
+
+/// Codex's provider picker replaces only `model_provider`, in its place in our block. Its model picker replaces
+/// `model` too, and then the model is the user's.
+TEST_F(Connections, TheUsersModelComesBackAfterAProviderIsPickedInCodex) {
+    const auto picked = [&](std::string_view model) {
+        auto config =
+            replace_all(content_of(codex_config), "model_provider = \"zarv_route\"", "model_provider = \"openai\"");
+        put_file(codex_config, replace_all(config, "model = \"large\"", fmt::format("model = \"{}\"", model)));
+    };
+    const auto cleared = [&] {
+        must(commands.call("clear_client_config", client("codex")));
+        return content_of(codex_config);
+    };
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("large");
+    const auto given_back = cleared();
+    EXPECT_EQ(given_back, "model_provider = \"openai\"\n# mine\nmodel = \"theirs\"\n");
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("large");
+    must(connect("codex"));
+    EXPECT_EQ(cleared(), given_back);
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("gpt-5.5");
+    EXPECT_EQ(cleared(), "model = \"gpt-5.5\"\nmodel_provider = \"openai\"\n# mine\n# model = \"theirs\"\n");
 }
 
 TEST_F(Connections, ClearingSaysSoWhenAnEarlierConnectionComesBack) {
