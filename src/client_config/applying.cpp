@@ -162,7 +162,13 @@ Result<std::vector<ClientChangeResult>> apply_changes(AppState& state) {
     const auto client = apply_stored_plan(state);
     append_client_log(client ? fmt::format("apply_changes 成功：{}", log_name(*client))
                              : fmt::format("apply_changes 失败：{}", client.error()));
-    return std::vector{ClientChangeResult{TRY(client), "配置已写入并回读验证成功。"}};
+    const auto kind = TRY(client);
+    std::string answer = "配置已写入并回读验证成功。";
+    // What Codex then hands the commands that it runs.
+    if (kind == ClientKind::codex)
+        if (const auto notice = TRY(new_client_config_adapter(kind))->status_notice())
+            answer += *notice;
+    return std::vector{ClientChangeResult{kind, std::move(answer)}};
 }
 
 Result<ClientChangeResult> rollback_client(AppState& state, ClientKind client) {

@@ -24,6 +24,12 @@ constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
 /// Codex drops the comments above whatever it removes or replaces, so those lines stand once more in our provider.
 constexpr std::string_view spare_mark = "# zarv-saved-spare: ";
 
+/// A statement's name as it is written, without the table that it stands in.
+Name as_written_name(const TomlStatement& statement) {
+    const auto alone = split_toml_statements(statement.text);
+    return alone.empty() ? Name{} : alone.front().name;
+}
+
 /// Also indented, with its spaces lost or with a note that the user has added to the line.
 bool is_marker(const TomlStatement& statement, std::string_view marker) {
     const auto squeezed = [](std::string_view text) {
@@ -61,6 +67,25 @@ bool defines_our_provider(const TomlStatement& statement) {
 
 bool is_in_our_way(const TomlStatement& statement) {
     return selects_model(statement) || defines_our_provider(statement);
+}
+
+/// Codex hands every command that it runs its own environment, the gateway key included, but what this names.
+constexpr std::string_view command_environment = "shell_environment_policy";
+
+/// A key of ours beside it would define the user's table a second time, which makes Codex refuse the file, or replace
+/// or turn off a list of theirs. Dotted keys of other settings, as Codex itself writes them into our block, leave room.
+bool leaves_no_room_for_ours(const TomlStatement& statement) {
+    return !statement.name.empty() && statement.name[0] == command_environment &&
+           (statement.kind == header || statement.name.size() == 1 ||
+            is_one_of(statement.name[1], {"exclude", "filters"}));
+}
+
+/// Ours is a list of the key's variable alone, as a dotted key.
+bool is_our_exclusion(const TomlStatement& statement) {
+    if (statement.kind != assignment || statement.name != Name{std::string(command_environment), "exclude"})
+        return false;
+    const auto alone = parse_toml(statement.text);
+    return alone && (*alone)[command_environment]["exclude"].compact() == fmt::format("[\"{}\"]", api_key_variable);
 }
 
 bool is_spare(const TomlStatement& statement) {
@@ -237,8 +262,7 @@ std::vector<bool> in_our_blocks(const Statements& statements) {
 
 /// A statement named as it is written, without the table that it stands in.
 TomlStatement as_written(const TomlStatement& statement) {
-    const auto alone = split_toml_statements(statement.text);
-    return {statement.kind, statement.text, alone.empty() ? Name{} : alone.front().name};
+    return {statement.kind, statement.text, as_written_name(statement)};
 }
 
 /// Which statements stand in a table into which our provider has been moved, where no setting of the user's would
@@ -289,7 +313,7 @@ Statements take_out_ours(const Statements& statements, const Json& document, con
         if (!is_marker(statement) && !is_spare(statement) && !defines_our_provider(statement) &&
             !defines_our_provider(written) &&
             !(selection_is_ours && selects_model(read) && (ours_in_block || read.name[0] == "model_provider")) &&
-            !(ours_in_block && sets_model_we_wrote(read, wrote)))
+            !(ours_in_block && (sets_model_we_wrote(read, wrote) || is_our_exclusion(read))))
             kept.push_back(statement);
     }
     const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
@@ -381,7 +405,7 @@ std::string managed_block(std::string_view settings) {
 } // namespace
 
 Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model,
-                                       const WroteModel& wrote) {
+                                       const WroteModel& wrote, bool keep_key_from_commands) {
     const auto document = TRY(parse_toml(config));
     if (const auto line = line_that_codex_refuses(config))
         return fail("{}", *line);
@@ -406,6 +430,9 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
         bottom = managed_block(fmt::format("[{}]\n{}{}", provider, spares, provider_settings("", base_url)));
     else
         top += spares + provider_settings(provider + ".", base_url);
+    // Where the user's settings leave no room, theirs stay as they are, and the status says what they let through.
+    if (keep_key_from_commands && !std::ranges::any_of(statements, leaves_no_room_for_ours))
+        top += fmt::format("{}.exclude = [\"{}\"]\n", command_environment, api_key_variable);
     return framing.finish(framing.with_line_breaks(managed_block(top)) + text_of(statements) +
                           framing.with_line_breaks(bottom));
 }

@@ -13,9 +13,11 @@ namespace helmwise {
 /// Whether our own record says that we wrote this model. Without a record, none is known to be ours.
 using WroteModel = std::function<bool(const Json& model)>;
 
-/// Selects the gateway. Settings of the user's that would clash are kept, as comments.
+/// Selects the gateway. Settings of the user's that would clash are kept, as comments. With `keep_key_from_commands`,
+/// and where the user's own settings of what Codex hands the commands that it runs leave room, none of them gets the
+/// key.
 Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model,
-                                       const WroteModel& wrote = {});
+                                       const WroteModel& wrote = {}, bool keep_key_from_commands = true);
 
 /// Takes our settings out and gives the user's back.
 Result<std::string> without_codex_gateway(std::string_view config, const WroteModel& wrote = {});

@@ -1,3 +1,4 @@
+#include "base/toml.h"
 #include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "codex_accounts/account_store.h"
@@ -391,10 +392,10 @@ TEST_F(Connections, TheOfficialLoginGoesToNoHostButOpenAIs) {
     };
     const std::pair<std::string, std::string> refused[] = {
         {"openai_base_url = \"https://relay.example/v1\"\n",
-         "Codex 的 config.toml 第 9 行的 openai_base_url = \"https://relay.example/v1\" 会让 Codex 把 ChatGPT 登录的令牌发给 "
+         "Codex 的 config.toml 第 10 行的 openai_base_url = \"https://relay.example/v1\" 会让 Codex 把 ChatGPT 登录的令牌发给 "
          "relay.example，那不是 OpenAI 自己的服务器。请先删除这一行，再切换到官方登录。"},
         {"# mine\n\"chatgpt_base_url\" = 'http://chatgpt.com/backend-api/'\n",
-         "第 10 行的 \"chatgpt_base_url\" = 'http://chatgpt.com/backend-api/' 会让 Codex 把 ChatGPT 登录的令牌发给 chatgpt.com"},
+         "第 11 行的 \"chatgpt_base_url\" = 'http://chatgpt.com/backend-api/' 会让 Codex 把 ChatGPT 登录的令牌发给 chatgpt.com"},
         {"openai_base_url = \"https://user@api.openai.com/v1\"\n", "发给 api.openai.com"},
         {"chatgpt_base_url = \"https://chatgpt.com.relay.example/\"\n", "发给 chatgpt.com.relay.example"},
         {"chatgpt_base_url = 1\n", "发给 一个无法识别的地址"},
@@ -493,6 +494,59 @@ TEST_F(Connections, EveryFileThatCodexReadsCounts) {
                 HasSubstr("第 2 行的 model_providers.ollama.name = \"o\" 已不受 Codex 支持"));
     put_file(managed, "model = \"large\"\n");
     must(connect("codex"));
+}
+
+/// Codex hands the key that it reads to every command that it runs, unless a file of its keeps it back.
+TEST_F(Connections, TheCommandsThatCodexRunsGetTheKeyOnlyWhereTheyAreSaidTo) {
+    const auto system = codex_machine / "config.toml";
+    const auto notice = [] { return must(collect_client_statuses()).at(0).notice; };
+    const auto answer = [&] { return std::string(*must(connect("codex")).array()->at(0)["message"].text()); };
+
+    put_file(codex_config, users_config);
+    EXPECT_THAT(answer(), Not(HasSubstr("调用 Key")));
+    EXPECT_THAT(answer(), Not(HasSubstr("调用 Key")));
+    EXPECT_THAT(content_of(codex_config), HasSubstr("shell_environment_policy.exclude = [\"ZARV_API_KEY\"]\n"));
+    EXPECT_EQ(notice(), std::nullopt);
+    // Written by an earlier release.
+    put_file(codex_config,
+             replace_all(content_of(codex_config), "shell_environment_policy.exclude = [\"ZARV_API_KEY\"]\n", ""));
+    EXPECT_THAT(notice(),
+                Optional(HasSubstr("这是旧版本写下的连接。请在完整窗口中点“更改连接”，重新连接一次 Codex。")));
+    must(commands.call("clear_client_config", client("codex")));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(notice(), std::nullopt);
+
+    // A list of the machine's, which ours would replace, stays in force.
+    const std::pair<std::string, std::string> lists[] = {
+        {"shell_environment_policy.exclude = [\"AWS_*\"]\n", "请在那里的 exclude 里加上 \"ZARV_API_KEY\"。"},
+        {"shell_environment_policy.filters.X = \"exclude\"\n",
+         "请在那里的 filters 里加上 ZARV_API_KEY = \"exclude\"。"},
+    };
+    for (const auto& [setting, advice] : lists) {
+        put_file(system, setting);
+        const auto said = answer();
+        EXPECT_FALSE(must(parse_toml(content_of(codex_config))).find("shell_environment_policy")) << setting;
+        EXPECT_THAT(said,
+                    HasSubstr(fmt::format("Codex 给这台电脑所有用户的配置 {} 里有 shell_environment_policy", system)));
+        EXPECT_THAT(notice(),
+                    Optional(HasSubstr("可能读到调用 Key（环境变量 ZARV_API_KEY）。如不希望这样，" + advice)));
+    }
+    for (const auto* setting :
+         {"shell_environment_policy.inherit = \"core\"\nshell_environment_policy.exclude = [\"zarv_api_key\"]\n",
+          "shell_environment_policy.filters.zarv_api_key = \"exclude\"\n"}) {
+        put_file(system, setting);
+        answer();
+        EXPECT_EQ(notice(), std::nullopt) << setting;
+    }
+    put_file(system, "shell_environment_policy.inherit = \"core\"\n");
+    answer();
+    EXPECT_EQ(notice(), std::nullopt);
+    put_file(codex_config, "[shell_environment_policy]\ninherit = \"all\"\n");
+    EXPECT_THAT(answer(), HasSubstr("config.toml 里有 shell_environment_policy 的设置，ZARV Route 没有改动它"));
+    EXPECT_THAT(notice(), Optional(HasSubstr("请在那里的 exclude 里加上 \"ZARV_API_KEY\"")));
+    put_file(codex_config, "[shell_environment_policy]\ninherit = \"none\"\n");
+    answer();
+    EXPECT_EQ(notice(), std::nullopt);
 }
 
 /// Codex's provider picker replaces only `model_provider`, in its place in our block. Its model picker replaces
