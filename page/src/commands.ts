@@ -138,11 +138,14 @@ export interface Account {
   planType?: string;
   /** Whether Codex holds this sign-in. A gateway connection goes before it. */
   active: boolean;
+  /** Codex has let go of it without a switch of ours, or the sign-in service refused its refresh token. */
+  signedOut: boolean;
 }
 
 export const listCodexAccounts = () => invoke<Account[]>("list_codex_accounts");
 export const importCodexAccount = () => invoke("import_codex_account");
 export const deleteCodexAccount = (accountId: string) => invoke("delete_codex_account", { accountId });
+export const refreshCodexAccount = (accountId: string) => invoke("refresh_codex_account", { accountId });
 export const startCodexLogin = (onProgress: (progress: { authorizeUrl: string }) => void) =>
   invoke<{ account: Account; notice?: string }, { authorizeUrl: string }>("start_codex_oauth_login", {}, onProgress);
 export const applyOfficialCodexConfig = (accountId: string) =>

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { build, step } from "./profile.js";
-import { launchBrowser, Session } from "./session.js";
+import { launchBrowser, refused, Session } from "./session.js";
 
 const key = "sk-very-secret";
 const codexConfig = ".codex/config.toml";
@@ -628,6 +628,33 @@ describe("the page", () => {
       await user.sees("正在使用");
       assert.equal(refreshToken(), "refresh-own");
       assert.doesNotMatch(user.profile.read(codexConfig) ?? "", /zarv_route/);
+    },
+  });
+
+  flow("marks a sign-in that Codex has signed out, and switches to it only once the sign-in service takes it", {
+    prepare({ profile, services }) {
+      // As a switch to it left the store, before `codex logout` revoked it and deleted auth.json.
+      const tokens = { ...tokensOf("own"), account_id: "own" };
+      const own = { identity: { accountId: "own", email: "own@example.com" }, tokens, updatedAtUnix: 1 };
+      profile.write(
+        "AppData/Local/ZARV Divudud/codex-accounts.json",
+        JSON.stringify({ schema: 1, accounts: [own], inCodex: ["own"] }),
+      );
+      services["/oauth/token"] = refused(401, { error: { code: "refresh_token_invalidated", message: "revoked" } });
+    },
+    async run(user) {
+      const row = user.page.getByRole("region", { name: "own@example.com" });
+      await user.goTo("官方账号");
+      await row.getByText("可能已经失效").waitFor();
+      await row.getByRole("button", { name: "切换" }).click();
+      await user.sees("这个账号的登录已经失效，请点「添加账号」，用它重新登录一次。");
+      assert.equal(user.profile.read(".codex/auth.json"), undefined);
+
+      user.services["/oauth/token"] = tokensOf("own");
+      await row.getByRole("button", { name: "切换" }).click();
+      await user.sees("正在使用");
+      assert.equal(user.profile.readJson(".codex/auth.json").tokens.refresh_token, "refresh-own");
+      await row.getByText("可能已经失效").waitFor({ state: "detached" });
     },
   });
 

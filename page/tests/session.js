@@ -30,6 +30,10 @@ export function launchBrowser() {
   });
 }
 
+const refusal = Symbol("status");
+/** What a service answers with a status that refuses the request. */
+export const refused = (status, body) => ({ [refusal]: status, body });
+
 export class Session {
   profile = new Profile();
   /** What the https services answer, by path. Anything else is not found. */
@@ -102,8 +106,9 @@ export class Session {
   async #startServices() {
     const tls = { key: readFileSync(`${certificate}.key`), cert: readFileSync(certificate) };
     this.#server = createServer(tls, (request, response) => {
-      const body = this.services[request.url];
-      response.statusCode = body ? 200 : 404;
+      const answer = this.services[request.url];
+      const [status, body] = answer?.[refusal] ? [answer[refusal], answer.body] : [answer ? 200 : 404, answer];
+      response.statusCode = status;
       response.end(typeof body === "object" ? JSON.stringify(body) : body);
     });
     await once(this.#server.listen(0, "127.0.0.1"), "listening");

@@ -7,6 +7,7 @@
 #include "client_config/json_config.h"
 #include "client_config/undo_log.h"
 #include "codex_accounts/account_switch.h"
+#include "codex_accounts/config_layers.h"
 #include "net/endpoints.h"
 #include "new_workbench/account_files.h"
 #include "storage/client_log.h"
@@ -124,7 +125,10 @@ Result<> require_official_login_allowed(const ClientChange& cleared) {
             "Codex 的 config.toml 用 forced_login_method 限定了 API Key 登录，请先删除这一项再切换到官方登录。");
     TRY(require_login_in_auth_file(cleared.after.value_or("")));
     const auto sign_in = codex_sign_in_in_use();
-    return sign_in ? require_workspace_allowed(cleared.after.value_or(""), *sign_in) : Result<>();
+    if (sign_in)
+        TRY(require_workspace_allowed(cleared.after.value_or(""), *sign_in));
+    const auto layers = TRY(read_codex_config_layers(cleared.after.value_or("")));
+    return require_outer_layers_keep_login(layers, sign_in ? &*sign_in : nullptr);
 }
 
 /// Any other provider would go on answering, and with `requires_openai_auth` it would be sent the ChatGPT token.
@@ -139,7 +143,17 @@ Result<> require_official_provider(const ClientChange& cleared) {
             provider.compact());
     if (const auto line = line_that_codex_refuses(cleared.after.value_or("")))
         return fail("Codex 的 config.toml {}", *line);
-    return {};
+
+    const auto layers = TRY(read_codex_config_layers(cleared.after.value_or("")));
+    for (const auto& layer : layers)
+        if (const auto line = line_that_codex_refuses(layer.text); line && layer.rank != CodexConfigLayer::Rank::user)
+            return fail("{} {}", layer.name, *line);
+    const auto* chosen = layer_setting(layers, "model_provider");
+    if (chosen && chosen->rank != CodexConfigLayer::Rank::user && chosen->in_force["model_provider"] != "openai")
+        return fail(
+            "{} {} 选择了服务商 {}，官方登录不会生效，登录令牌还可能被发给它。请先删除这一行，再切换到官方登录。",
+            chosen->name, line_setting(*chosen, "model_provider"), chosen->in_force["model_provider"].compact());
+    return require_tokens_kept_with_openai(layers);
 }
 
 } // namespace
@@ -148,7 +162,13 @@ Result<std::vector<ClientChangeResult>> apply_changes(AppState& state) {
     const auto client = apply_stored_plan(state);
     append_client_log(client ? fmt::format("apply_changes 成功：{}", log_name(*client))
                              : fmt::format("apply_changes 失败：{}", client.error()));
-    return std::vector{ClientChangeResult{TRY(client), "配置已写入并回读验证成功。"}};
+    const auto kind = TRY(client);
+    std::string answer = "配置已写入并回读验证成功。";
+    // What Codex then hands the commands that it runs.
+    if (kind == ClientKind::codex)
+        if (const auto notice = TRY(new_client_config_adapter(kind))->status_notice())
+            answer += *notice;
+    return std::vector{ClientChangeResult{kind, std::move(answer)}};
 }
 
 Result<ClientChangeResult> rollback_client(AppState& state, ClientKind client) {

@@ -24,6 +24,12 @@ constexpr std::string_view saved_table_mark = "# zarv-saved-table: ";
 /// Codex drops the comments above whatever it removes or replaces, so those lines stand once more in our provider.
 constexpr std::string_view spare_mark = "# zarv-saved-spare: ";
 
+/// A statement's name as it is written, without the table that it stands in.
+Name as_written_name(const TomlStatement& statement) {
+    const auto alone = split_toml_statements(statement.text);
+    return alone.empty() ? Name{} : alone.front().name;
+}
+
 /// Also indented, with its spaces lost or with a note that the user has added to the line.
 bool is_marker(const TomlStatement& statement, std::string_view marker) {
     const auto squeezed = [](std::string_view text) {
@@ -61,6 +67,25 @@ bool defines_our_provider(const TomlStatement& statement) {
 
 bool is_in_our_way(const TomlStatement& statement) {
     return selects_model(statement) || defines_our_provider(statement);
+}
+
+/// Codex hands every command that it runs its own environment, the gateway key included, but what this names.
+constexpr std::string_view command_environment = "shell_environment_policy";
+
+/// A key of ours beside it would define the user's table a second time, which makes Codex refuse the file, or replace
+/// or turn off a list of theirs. Dotted keys of other settings, as Codex itself writes them into our block, leave room.
+bool leaves_no_room_for_ours(const TomlStatement& statement) {
+    return !statement.name.empty() && statement.name[0] == command_environment &&
+           (statement.kind == header || statement.name.size() == 1 ||
+            is_one_of(statement.name[1], {"exclude", "filters"}));
+}
+
+/// Ours is a list of the key's variable alone, as a dotted key.
+bool is_our_exclusion(const TomlStatement& statement) {
+    if (statement.kind != assignment || statement.name != Name{std::string(command_environment), "exclude"})
+        return false;
+    const auto alone = parse_toml(statement.text);
+    return alone && (*alone)[command_environment]["exclude"].compact() == fmt::format("[\"{}\"]", api_key_variable);
 }
 
 bool is_spare(const TomlStatement& statement) {
@@ -237,8 +262,7 @@ std::vector<bool> in_our_blocks(const Statements& statements) {
 
 /// A statement named as it is written, without the table that it stands in.
 TomlStatement as_written(const TomlStatement& statement) {
-    const auto alone = split_toml_statements(statement.text);
-    return {statement.kind, statement.text, alone.empty() ? Name{} : alone.front().name};
+    return {statement.kind, statement.text, as_written_name(statement)};
 }
 
 /// Which statements stand in a table into which our provider has been moved, where no setting of the user's would
@@ -258,11 +282,20 @@ std::vector<bool> in_tables_holding_ours(const Statements& statements) {
     return holding;
 }
 
-/// Once somebody has selected another provider, the model and that choice are theirs. So is a model set outside our
-/// block, which Codex would have written in place of ours. Where the user has moved our block into a table, Codex
-/// reads our settings as that table's, so until a table opens inside the block they are known by the names written,
-/// and so they are in a table that holds our provider, also where the markers are lost.
-Statements take_out_ours(const Statements& statements, const Json& document) {
+/// Whether the statement sets our model, as our record knows it: Codex's provider picker replaces only the provider.
+bool sets_model_we_wrote(const TomlStatement& statement, const WroteModel& wrote) {
+    if (!wrote || statement.kind != assignment || statement.name != Name{"model"})
+        return false;
+    const auto alone = parse_toml(statement.text);
+    return alone && wrote((*alone)["model"]);
+}
+
+/// Once somebody has selected another provider, that choice is theirs, and so is the model, unless our record says
+/// that we wrote it. So is a model set outside our block, which Codex would have written in place of ours. Where the
+/// user has moved our block into a table, Codex reads our settings as that table's, so until a table opens inside the
+/// block they are known by the names written, and so they are in a table that holds our provider, also where the
+/// markers are lost.
+Statements take_out_ours(const Statements& statements, const Json& document, const WroteModel& wrote) {
     const auto& provider = document["model_provider"];
     const bool selection_is_ours = provider.is_null() || provider == codex_provider_id;
     const auto spares = statements_behind(spare_mark, statements);
@@ -276,10 +309,11 @@ Statements take_out_ours(const Statements& statements, const Json& document) {
         table_opened_in_block = inside[at] && (table_opened_in_block || statement.kind == header);
         const bool ours_as_written = (inside[at] && !table_opened_in_block) || moved[at];
         const auto& read = ours_as_written ? written : statement;
+        const bool ours_in_block = inside[at] || moved[at];
         if (!is_marker(statement) && !is_spare(statement) && !defines_our_provider(statement) &&
             !defines_our_provider(written) &&
-            !(selection_is_ours && selects_model(read) &&
-              (inside[at] || moved[at] || read.name[0] == "model_provider")))
+            !(selection_is_ours && selects_model(read) && (ours_in_block || read.name[0] == "model_provider")) &&
+            !(ours_in_block && (sets_model_we_wrote(read, wrote) || is_our_exclusion(read))))
             kept.push_back(statement);
     }
     const auto saved = split_toml_statements(dropped_saved_keys(kept, spares) + text_of(kept));
@@ -302,6 +336,46 @@ const RefusedSetting refused_by_codex[] = {
     {{"model_providers", "*", "wire_api"}, "chat", "请把它改为 wire_api = \"responses\"。"},
     {{"model_provider"}, "ollama-chat", "请把其中的 ollama-chat 改为 ollama。"},
 };
+
+/// Codex's own providers, of which a file may change nothing but what each lists, or set a default again.
+struct BuiltInProvider {
+    std::string_view id;
+    std::vector<std::string_view> changeable;
+};
+const BuiltInProvider built_in_providers[] = {
+    {"openai", {}},
+    {"ollama", {}},
+    {"lmstudio", {}},
+    {"amazon-bedrock", {"base_url", "auth", "http_headers", "aws"}},
+};
+
+bool is_default(std::string_view member, const Json& value) {
+    return (member == "wire_api" && value == "responses") || (member == "requires_openai_auth" && value == Json(false));
+}
+
+/// What to do instead of the statement, where it sets, or holds, a member that Codex no longer lets a file change in
+/// one of its own providers.
+std::optional<std::string> built_in_provider_redefined(const TomlStatement& statement, const Json& document) {
+    if (statement.kind != assignment || statement.name[0] != "model_providers")
+        return std::nullopt;
+    for (const auto& [id, changeable] : built_in_providers) {
+        const auto* members = document["model_providers"][id].object();
+        for (const auto& [member, value] : members ? *members : Json::Object{}) {
+            const Name setting{"model_providers", std::string(id), member};
+            const auto common = std::min(setting.size(), statement.name.size());
+            if (std::ranges::find(changeable, member) != changeable.end() || is_default(member, value) ||
+                !std::ranges::equal(std::span(setting).first(common), std::span(statement.name).first(common)))
+                continue;
+            return changeable.empty() ? fmt::format("Codex 自带的服务商 {0} 已不能改写，请把这组设置改名（例如 "
+                                                    "{0}-custom），再让 model_provider 选它。",
+                                                    id)
+                                      : fmt::format("Codex 自带的服务商 {} 只能改 base_url、auth、http_headers 和 "
+                                                    "aws 下的设置，请删除这一项。",
+                                                    id);
+        }
+    }
+    return std::nullopt;
+}
 
 bool holds(const Json& setting, std::span<const std::string_view> name, std::string_view value) {
     if (name.empty())
@@ -330,14 +404,15 @@ std::string managed_block(std::string_view settings) {
 
 } // namespace
 
-Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model) {
+Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model,
+                                       const WroteModel& wrote, bool keep_key_from_commands) {
     const auto document = TRY(parse_toml(config));
     if (const auto line = line_that_codex_refuses(config))
         return fail("{}", *line);
     const Framing framing(config);
     auto statements = split_toml_statements(framing.body());
     if (bears_our_marks(statements))
-        statements = take_out_ours(statements, document);
+        statements = take_out_ours(statements, document, wrote);
     if (has(statements, assignment, {"model_providers"}))
         return fail("model_providers 写成了内联表，无法再加入服务商，请先把它改写成 [model_providers.名称] 的形式");
 
@@ -355,17 +430,20 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
         bottom = managed_block(fmt::format("[{}]\n{}{}", provider, spares, provider_settings("", base_url)));
     else
         top += spares + provider_settings(provider + ".", base_url);
+    // Where the user's settings leave no room, theirs stay as they are, and the status says what they let through.
+    if (keep_key_from_commands && !std::ranges::any_of(statements, leaves_no_room_for_ours))
+        top += fmt::format("{}.exclude = [\"{}\"]\n", command_environment, api_key_variable);
     return framing.finish(framing.with_line_breaks(managed_block(top)) + text_of(statements) +
                           framing.with_line_breaks(bottom));
 }
 
-Result<std::string> without_codex_gateway(std::string_view config) {
+Result<std::string> without_codex_gateway(std::string_view config, const WroteModel& wrote) {
     const auto document = TRY(parse_toml(config));
     const Framing framing(config);
     const auto statements = split_toml_statements(framing.body());
     if (!bears_our_marks(statements) && document["model_provider"] != codex_provider_id)
         return std::string(config);
-    return framing.finish(text_of(take_out_ours(statements, document)));
+    return framing.finish(text_of(take_out_ours(statements, document, wrote)));
 }
 
 std::optional<std::string> table_holding_our_gateway(const Json& config) {
@@ -396,19 +474,21 @@ std::optional<std::string> line_that_codex_refuses(std::string_view config) {
     const Framing framing(config);
     std::size_t line = 1;
     for (const auto& statement : split_toml_statements(framing.body())) {
+        const auto written = trim(std::string_view(statement.text).substr(0, statement.text.find('\n')));
+        if (const auto advice = built_in_provider_redefined(statement, *document))
+            return fmt::format("第 {} 行的 {} 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。{}", line, written,
+                               *advice);
         for (const auto& [name, value, advice] : refused_by_codex) {
             // A key that holds the setting as an inline table also counts.
             if (statement.kind != assignment || statement.name.size() > name.size() ||
                 !std::ranges::equal(statement.name, std::span(name).first(statement.name.size()),
-                                    [](const auto& written, auto each) { return each == "*" || written == each; }))
+                                    [](const auto& given, auto each) { return each == "*" || given == each; }))
                 continue;
             auto path = name;
             std::ranges::copy(statement.name, path.begin());
-            if (holds(*document, path, value)) {
-                const auto written = trim(std::string_view(statement.text).substr(0, statement.text.find('\n')));
+            if (holds(*document, path, value))
                 return fmt::format("第 {} 行的 {} 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。{}", line, written,
                                    advice);
-            }
         }
         line += static_cast<std::size_t>(std::ranges::count(statement.text, '\n'));
     }

@@ -106,7 +106,13 @@ bool upsert_codex_account(std::vector<CodexAccount>& accounts, CodexAccount acco
 
 CodexAccountSummary summarize_codex_account(const CodexAccount& account, bool active) {
     const auto& who = account.identity;
-    return {who.account_id, who.email, who.plan_type, who.subscription_until, account.updated_at_unix, active};
+    return {who.account_id,
+            who.email,
+            who.plan_type,
+            who.subscription_until,
+            account.updated_at_unix,
+            active,
+            account.signed_out_at_unix.has_value()};
 }
 
 bool is_in_use(const CodexAccount& account, const std::optional<CodexAccountIdentity>& in_use) {
@@ -120,6 +126,53 @@ std::vector<CodexAccountSummary> build_account_summaries(const std::vector<Codex
         rows.push_back(summarize_codex_account(account, is_in_use(account, in_use)));
     std::ranges::stable_sort(rows, {}, [](const auto& row) { return std::pair(!row.active, to_lower(row.email)); });
     return rows;
+}
+
+bool note_login_in_codex(CodexAccountStore& store, const Path& auth_path) {
+    const auto login = read_codex_auth_file(auth_path);
+    if (!login)
+        return false;
+    auto holder = store.accounts.end();
+    if (*login) {
+        const auto owner = codex_identity_from_tokens((*login)->tokens);
+        if (!owner)
+            return false;
+        holder = std::ranges::find_if(store.accounts,
+                                      [&](const auto& each) { return is_same_sign_in(each.identity, *owner); });
+    }
+    const auto before = store.in_codex.value_or(std::vector<std::string>{});
+    std::vector<std::string> now;
+    if (holder != store.accounts.end())
+        now.push_back(holder->identity.account_id);
+    bool changed = false;
+    // With two, a switch of ours was cut short, and either may be the one that has left.
+    if (before.size() == 1 && before != now)
+        for (auto& account : store.accounts)
+            if (account.identity.account_id == before.front() && !account.signed_out_at_unix) {
+                account.signed_out_at_unix = static_cast<std::int64_t>(unix_seconds());
+                changed = true;
+            }
+    // Signed in to again in Codex itself: the switch away takes its new tokens.
+    if (holder != store.accounts.end() && holder->signed_out_at_unix) {
+        holder->signed_out_at_unix.reset();
+        changed = true;
+    }
+    if (before != now) {
+        store.in_codex = now.empty() ? std::nullopt : std::optional(now);
+        changed = true;
+    }
+    return changed;
+}
+
+Result<> mark_signed_out(const Path& store_path, std::string_view account_id) {
+    const auto lock = lock_codex_account_store();
+    auto store = TRY(load_codex_account_store(store_path));
+    auto account = TRY(find_codex_account(store, account_id));
+    if (account.signed_out_at_unix)
+        return {};
+    account.signed_out_at_unix = static_cast<std::int64_t>(unix_seconds());
+    upsert_codex_account(store.accounts, std::move(account));
+    return save_codex_account_store(store_path, store);
 }
 
 Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
@@ -138,7 +191,13 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
             is_in_use(*stored, codex_sign_in_in_use()) ? "切换到别的账号，然后" : "", stored->identity.email);
     if (stored && account.tokens.were_issued_before(stored->tokens))
         account = *stored;
+    // Before the new sign-in takes the place of one that has left Codex, and after, as it may be Codex's own.
+    const auto auth_path = codex_auth_path();
+    if (auth_path)
+        note_login_in_codex(store, *auth_path);
     const bool replaced = upsert_codex_account(store.accounts, account);
+    if (auth_path)
+        note_login_in_codex(store, *auth_path);
     TRY(save_codex_account_store(path, store));
 
     const bool active = is_in_use(account, codex_sign_in_in_use());
@@ -150,9 +209,14 @@ Result<CodexAccountAddResult> store_codex_account(const CodexAuthFile& auth) {
     return added;
 }
 
+/// The user may have signed out in Codex since.
 Result<std::vector<CodexAccountSummary>> list_codex_accounts() {
     const auto path = TRY(codex_accounts_path());
-    const auto store = TRY(load_codex_account_store(path));
+    const auto lock = lock_codex_account_store();
+    auto store = TRY(load_codex_account_store(path));
+    // What is not saved is noticed again the next time: the store still names the login that has left.
+    if (const auto auth_path = codex_auth_path(); auth_path && note_login_in_codex(store, *auth_path))
+        std::ignore = save_codex_account_store(path, store);
     return build_account_summaries(store.accounts, codex_sign_in_in_use());
 }
 
@@ -177,6 +241,8 @@ Result<CodexAccountDeleteResult> delete_codex_account(std::string account_id) {
     if (!removed)
         return CodexAccountDeleteResult{};
     std::erase_if(store.accounts, has_id(account_id));
+    if (store.in_codex && std::erase(*store.in_codex, account_id) && store.in_codex->empty())
+        store.in_codex.reset();
     TRY(explain(overwrite_json_store(path, store), "保存账号库失败：{}"));
     TRY(forget_in_auth_backup(auth_path, *removed));
     return CodexAccountDeleteResult{.removed = true, .was_active = is_in_use(*removed, codex_sign_in_in_use())};

@@ -16,6 +16,9 @@ struct CodexAccount {
     std::optional<std::string> auth_mode;
     std::optional<std::string> last_refresh;
     std::int64_t updated_at_unix = 0;
+    /// When we noticed that the login is spent: Codex signed it out, or the sign-in service refused its refresh token.
+    /// Only a new sign-in to the account makes it usable again.
+    std::optional<std::int64_t> signed_out_at_unix;
 
     void describe(Fields& fields) {
         fields.required("identity", identity);
@@ -23,6 +26,7 @@ struct CodexAccount {
         fields.optional("authMode", auth_mode, left_out);
         fields.optional("lastRefresh", last_refresh, left_out);
         fields.required("updatedAtUnix", updated_at_unix);
+        fields.optional("signedOutAtUnix", signed_out_at_unix, left_out);
     }
 };
 
@@ -32,10 +36,14 @@ struct CodexAccountStore {
     std::uint32_t schema = CODEX_ACCOUNT_STORE_SCHEMA;
     /// In the order of their first arrival.
     std::vector<CodexAccount> accounts;
+    /// The ids of the accounts whose login we last put into auth.json or found there: one, or two while a switch
+    /// between them is under way.
+    std::optional<std::vector<std::string>> in_codex;
 
     void describe(Fields& fields) {
         fields.required("schema", schema);
         fields.required("accounts", accounts);
+        fields.optional("inCodex", in_codex, left_out);
     }
 };
 
@@ -48,6 +56,8 @@ struct CodexAccountSummary {
     std::int64_t updated_at_unix = 0;
     /// Whether it is the one in auth.json.
     bool active = false;
+    /// Whether its login is spent, so that it must be signed in to again.
+    bool signed_out = false;
 
     void describe(Fields& fields) {
         fields.required("accountId", account_id);
@@ -56,6 +66,7 @@ struct CodexAccountSummary {
         fields.optional("subscriptionUntil", subscription_until, left_out);
         fields.required("updatedAtUnix", updated_at_unix);
         fields.required("active", active);
+        fields.required("signedOut", signed_out);
     }
 };
 
@@ -105,6 +116,14 @@ std::vector<CodexAccountSummary> build_account_summaries(const std::vector<Codex
                                                          const std::optional<CodexAccountIdentity>& in_use);
 /// Whether Codex signs in as this account now.
 bool is_in_use(const CodexAccount& account, const std::optional<CodexAccountIdentity>& in_use);
+
+/// Compares the login in auth.json with the one that the store last saw there. One that has left without a switch of
+/// ours has been signed out in Codex, which revokes its refresh token, or has been renewed by Codex since we stored
+/// it, which spends ours: it is marked. Nothing is told where auth.json cannot be read. Gives whether the store
+/// changed.
+bool note_login_in_codex(CodexAccountStore& store, const Path& auth_path);
+/// Marks an account whose refresh token the sign-in service refuses.
+Result<> mark_signed_out(const Path& store_path, std::string_view account_id);
 
 /// A later sign-in to the same account stays. Another person in the same workspace is refused, for the page names
 /// an account by its id.

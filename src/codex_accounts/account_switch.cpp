@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "base/toml.h"
+#include "codex_accounts/config_layers.h"
 #include "platform/files.h"
 #include "process/client_processes.h"
 #include "storage/atomic_file.h"
@@ -78,7 +79,10 @@ Result<> check_chatgpt_login_allowed(const Path& config_path, const CodexAccount
             "Codex 配置里把登录方式钉成了 API Key（{} = \"{}\"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。",
             forced_login_key, *method);
     TRY(require_login_in_auth_file(config));
-    return require_workspace_allowed(config, account.identity);
+    TRY(require_workspace_allowed(config, account.identity));
+    const auto layers = TRY(read_codex_config_layers(config));
+    TRY(require_outer_layers_keep_login(layers, &account.identity));
+    return require_tokens_kept_with_openai(layers);
 }
 
 std::string with_login(Json auth, const CodexAccount& account) {
@@ -171,35 +175,56 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
 
     const auto lock = lock_codex_account_store();
     auto store = TRY(load_codex_account_store(store_path));
+    const auto in_codex_before = store.in_codex;
     const auto login = login_in(TRY(read_codex_auth_bytes(auth_path)));
+    // A refusal saves nothing: the store still names the login that has left, so it is noticed again.
+    note_login_in_codex(store, auth_path);
     const auto captured = capture_current_codex_login(store, login);
     const auto account = TRY(find_codex_account(store, account_id));
+    if (account.signed_out_at_unix)
+        return fail(
+            "{} 的登录已经失效：它在 Codex 里退出过登录，或登录服务不再接受它的令牌，切换过去 Codex 也用不了。请点「添加账号」，用这个账号重新登录一次。",
+            account.identity.email);
 
     const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
     const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
     std::optional<Path> kept_copy;
     if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
         kept_copy = TRY(keep_lasting_copy(auth_path, *previous));
-    // The store comes first: until it is saved, auth.json has the only copy of the captured tokens.
+    // The store comes first: until it is saved, auth.json has the only copy of the captured tokens. Until the write
+    // is done, either login may be the one there; an empty id stands for one that is not stored, or none.
+    auto in_codex = store.in_codex.value_or(std::vector<std::string>{""});
+    if (std::ranges::count(in_codex, account.identity.account_id) == 0)
+        in_codex.push_back(account.identity.account_id);
+    store.in_codex = in_codex;
     TRY(save_codex_account_store(store_path, store));
-    const auto switched = TRY(write_codex_auth_switch(auth_path, plan));
-    return CodexAccountActivation{switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
+    const auto switched = write_codex_auth_switch(auth_path, plan);
+    // Where this is not saved, the store keeps both, and marks neither when one leaves.
+    store.in_codex = switched ? std::vector{account.identity.account_id} : in_codex_before;
+    std::ignore = save_codex_account_store(store_path, store);
+    if (!switched)
+        return std::unexpected(switched.error());
+    return CodexAccountActivation{*switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
                                   kept_copy};
 }
 
 Result<> require_login_in_auth_file(std::string_view config) {
-    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
+    return require_login_in_auth_file(TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}")),
+                                      user_config_name);
+}
+
+Result<> require_login_in_auth_file(const Json& document, std::string_view file) {
     // Codex takes only these words, exactly as they are written here.
     const auto& method = document[forced_login_key];
     if (!method.is_null() && method != "chatgpt" && method != "api")
         return fail(
-            "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项，再切换。",
-            forced_login_key, written(method));
+            "{} 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项，再切换。",
+            file, forced_login_key, written(method));
     const auto& store = document[credentials_store_key];
     if (store.is_null() || store == "file")
         return {};
     const auto refusal = [&](std::string_view why) {
-        return fail("Codex 的 config.toml 里 {} = {}，{}请先删除这一项或改成 \"file\"，再切换。", credentials_store_key,
+        return fail("{} 里 {} = {}，{}请先删除这一项或改成 \"file\"，再切换。", file, credentials_store_key,
                     written(store), why);
     };
     if (store == "keyring")
@@ -210,20 +235,24 @@ Result<> require_login_in_auth_file(std::string_view config) {
         return refusal(
             "系统有凭据存储时，Codex 会把登录存在那里并优先读取它，而不读 auth.json，切换登录可能不会生效。");
     return fail(
-        "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
-        credentials_store_key, written(store));
+        "{} 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
+        file, credentials_store_key, written(store));
 }
 
 Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in) {
-    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
+    return require_workspace_allowed(TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}")),
+                                     user_config_name, sign_in);
+}
+
+Result<> require_workspace_allowed(const Json& document, std::string_view file, const CodexAccountIdentity& sign_in) {
     const auto& forced = document[forced_workspace_key];
     if (forced.is_null())
         return {};
     // Codex trims each id and ignores a blank one, but takes no list in one text, nor anything that is no text.
     const auto unreadable = [&] {
         return fail(
-            "Codex 的 config.toml 里 {} = {}，这不是 Codex 认得的写法（只能是一个工作区 ID，或由它们组成的列表），Codex 会因此读不了配置，切换登录不会生效。请先改正这一项，再切换。",
-            forced_workspace_key, written(forced));
+            "{} 里 {} = {}，这不是 Codex 认得的写法（只能是一个工作区 ID，或由它们组成的列表），Codex 会因此读不了配置，切换登录不会生效。请先改正这一项，再切换。",
+            file, forced_workspace_key, written(forced));
     };
     std::vector<std::string_view> allowed;
     if (const auto* word = forced.text(); word && !word->contains(','))
@@ -240,8 +269,8 @@ Result<> require_workspace_allowed(std::string_view config, const CodexAccountId
     if (allowed.empty() || std::ranges::find(allowed, sign_in.account_id) != allowed.end())
         return {};
     return fail(
-        "Codex 的 config.toml 里 {} = {}，只允许这些工作区登录，{} 所在的工作区 {} 不在其中，Codex 启动时会把它退出登录。请先在 config.toml 里改掉这一项，再切换。",
-        forced_workspace_key, written(forced), sign_in.email, sign_in.account_id);
+        "{} 里 {} = {}，只允许这些工作区登录，{} 所在的工作区 {} 不在其中，Codex 启动时会把它退出登录。请先改掉这一项，再切换。",
+        file, forced_workspace_key, written(forced), sign_in.email, sign_in.account_id);
 }
 
 Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {

@@ -16,8 +16,15 @@ struct TokenRequest {
     std::string secret;
 };
 
+/// The service's refusal: its message, and whether it says that the refresh token can never be used again.
+struct TokenRefusal {
+    int status = 0;
+    std::string message;
+    bool spends_refresh_token = false;
+};
+
 /// Posts through the proxy of the environment, or else of Codex's ".env", or else of the system.
-/// Gives the body of a successful answer, empty when it could not be read.
-Result<std::string> request_tokens(const TokenRequest& request);
+/// Gives the body of a successful answer, empty when it could not be read. A refusal goes to `refused`, where given.
+Result<std::string> request_tokens(const TokenRequest& request, TokenRefusal* refused = nullptr);
 
 } // namespace helmwise

@@ -48,10 +48,20 @@ std::string build_refresh_request_body(std::string_view refresh_token) {
         .compact();
 }
 
-/// The answer has an access token, and no token that is blank.
-Result<RefreshResponse> request_refresh(const std::string& refresh_token) {
+/// The answer has an access token, and no token that is blank. An account whose refresh token the service will never
+/// take again is marked, so that no switch puts it into Codex.
+Result<RefreshResponse> request_refresh(const Path& path, std::string_view account_id,
+                                        const std::string& refresh_token) {
     const TokenRequest request{"刷新", "application/json", build_refresh_request_body(refresh_token), refresh_token};
-    auto response = parse_json<RefreshResponse>(TRY(request_tokens(request)));
+    TokenRefusal refusal;
+    const auto answer = request_tokens(request, &refusal);
+    if (!answer && refusal.spends_refresh_token) {
+        TRY(mark_signed_out(path, account_id));
+        return fail(
+            "登录服务不再接受这个账号的刷新令牌（HTTP {}）：它已用过、已过期或已被撤销。这个账号的登录已经失效，请点「添加账号」，用它重新登录一次。",
+            refusal.status);
+    }
+    auto response = parse_json<RefreshResponse>(TRY(answer));
     if (!response)
         return fail("刷新服务返回的内容无法识别，请稍后重试。");
     for (auto* token : {&response->id_token, &response->access_token, &response->refresh_token})
@@ -75,6 +85,8 @@ Result<CodexAccount> apply_refresh_response(CodexAccount account, const RefreshR
     tokens.refresh_token = response.refresh_token.value_or(tokens.refresh_token);
 
     const auto now = unix_seconds();
+    // The service has taken the refresh token, so the login is not spent.
+    account.signed_out_at_unix.reset();
     account.last_refresh = format_utc(now);
     account.updated_at_unix = static_cast<std::int64_t>(now);
     return account;
@@ -102,7 +114,7 @@ Result<CodexAccountRefreshResult> refresh_codex_account(std::string account_id) 
 
     const auto path = TRY(codex_accounts_path());
     const auto refresh_token = TRY(stored_refresh_token(path, account_id));
-    const auto response = TRY(request_refresh(refresh_token));
+    const auto response = TRY(request_refresh(path, account_id, refresh_token));
     const auto account = TRY(store_refreshed_tokens(path, account_id, response));
     return CodexAccountRefreshResult{summarize_codex_account(account, false), response.refresh_token.has_value()};
 }

@@ -22,6 +22,11 @@ bool environment_names_ignore_case();
 
 Path temporary_folder();
 
+/// Where Codex reads the settings of every user of the machine: /etc/codex, or OpenAI\Codex in ProgramData.
+Path codex_machine_folder();
+/// Whether Codex reads managed_config.toml in that folder, above the user's own settings. On Windows it no longer does.
+bool codex_reads_managed_config();
+
 /// Where the user's variables are files: ~/.config/environment.d. `UserEnvironment::set` leaves its drafts there, named
 /// as the atomic writes of storage name theirs.
 std::optional<Path> user_environment_folder();

@@ -69,6 +69,8 @@ struct RunningProcess {
 
 /// Empty when the system will not tell.
 std::vector<RunningProcess> running_processes();
+/// The image name of the program called `name`: "codex.exe" on Windows, "codex" where programs have no extension.
+std::string program_file_name(std::string_view name);
 std::optional<Path> process_image_path(ProcessId process);
 /// Whether the process has not yet ended, though it may belong to another user or a sandbox that keeps it from the
 /// list. False when the system will not tell.

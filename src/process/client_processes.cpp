@@ -4,10 +4,22 @@
 #include "process/runner.h"
 
 namespace helmwise {
+namespace {
+
+/// The command-line Codex, its TUI and its app-server alike, is one native program, which its node wrapper starts and
+/// outlives by no more than an instant. On Windows "Codex.exe" names it already.
+ProcessNames codex_process_names() {
+    ProcessNames names{"ChatGPT.exe", "Codex.exe"};
+    if (auto cli = platform::program_file_name("codex"); !equals_ignore_ascii_case(cli, names.back()))
+        names.push_back(std::move(cli));
+    return names;
+}
+
+} // namespace
 
 ProcessNames client_process_names(ClientKind kind) {
     switch (kind) {
-    case ClientKind::codex: return {"ChatGPT.exe", "Codex.exe"};
+    case ClientKind::codex: return codex_process_names();
     case ClientKind::workbuddy: return {"WorkBuddy.exe"};
     case ClientKind::claude: return {"claude.exe", "Claude.exe"};
     case ClientKind::claude_code: return {"claude.exe"};

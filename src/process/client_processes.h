@@ -9,7 +9,8 @@
 
 namespace helmwise {
 
-/// Image names such as "Codex.exe"; their ASCII case and surrounding blanks do not matter.
+/// Image names such as "Codex.exe", or "codex" where programs have no extension; their ASCII case and surrounding
+/// blanks do not matter.
 using ProcessNames = std::vector<std::string>;
 
 /// The two Claude clients share a name, so each is taken for the other.

@@ -1,8 +1,12 @@
+#include "base/toml.h"
 #include "client_config/client_status.h"
 #include "client_config/connections.h"
 #include "codex_accounts/account_store.h"
+#include "codex_accounts/account_switch.h"
 #include "codex_accounts/sign_ins.h"
 #include "new_workbench/account_files.h"
+#include "platform/environment.h"
+#include "platform/files.h"
 
 namespace helmwise::test {
 namespace {
@@ -324,6 +328,8 @@ TEST_F(Connections, CodexReturnsToItsOfficialLogin) {
 
     put_file(home / ".codex" / "auth.json", R"({"OPENAI_API_KEY":"k"})");
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("还没有官方登录"));
+    // Signed in to again, for Codex has let go of it.
+    must(store_codex_account(login_of("a")));
 
     const std::pair<std::string_view, std::string_view> refused[] = {
         {"cli_auth_credentials_store = \"keyring\"", "cli_auth_credentials_store = \"keyring\""},
@@ -406,6 +412,200 @@ TEST_F(Connections, TheOfficialLoginIsNeverHandedToAnotherProvider) {
     EXPECT_THAT(error_of(commands.call("apply_official_codex_config")), HasSubstr("\"third\""));
     put_file(codex_config, "model_provider = \"openai\"\n");
     must(commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}}));
+}
+
+TEST_F(Connections, TheOfficialLoginGoesToNoHostButOpenAIs) {
+    must(store_codex_account(login_of("a")));
+    const auto switched = [&](const Json& arguments) {
+        return commands.call("apply_official_codex_config", arguments);
+    };
+    const std::pair<std::string, std::string> refused[] = {
+        {"openai_base_url = \"https://relay.example/v1\"\n",
+         "Codex 的 config.toml 第 10 行的 openai_base_url = \"https://relay.example/v1\" 会让 Codex 把 ChatGPT 登录的令牌发给 "
+         "relay.example，那不是 OpenAI 自己的服务器。请先删除这一行，再切换到官方登录。"},
+        {"# mine\n\"chatgpt_base_url\" = 'http://chatgpt.com/backend-api/'\n",
+         "第 11 行的 \"chatgpt_base_url\" = 'http://chatgpt.com/backend-api/' 会让 Codex 把 ChatGPT 登录的令牌发给 chatgpt.com"},
+        {"openai_base_url = \"https://user@api.openai.com/v1\"\n", "发给 api.openai.com"},
+        {"chatgpt_base_url = \"https://chatgpt.com.relay.example/\"\n", "发给 chatgpt.com.relay.example"},
+        {"chatgpt_base_url = 1\n", "发给 一个无法识别的地址"},
+    };
+    for (const auto& [config, complaint] : refused) {
+        put_file(codex_config, config);
+        must(connect("codex"));
+        const auto connected = content_of(codex_config);
+        for (const Json arguments : {Json::Object{{"accountId", "a"}}, Json::Object{}})
+            EXPECT_THAT(error_of(switched(arguments)), HasSubstr(complaint)) << config;
+        EXPECT_EQ(content_of(codex_config), connected);
+        EXPECT_EQ(key_variable(), "sk-secret");
+        // Nor on its own, where the services of ChatGPT get the login whichever provider is chosen.
+        if (config.contains("chatgpt")) {
+            EXPECT_THAT(error_of(activate_codex_account("a")), HasSubstr(complaint)) << config;
+        }
+    }
+    EXPECT_EQ(read_current_codex_identity(), std::nullopt);
+
+    // The user's file outranks the machine's, and OpenAI's own addresses are fine.
+    put_file(codex_machine / "config.toml", "openai_base_url = \"https://relay.example/v1\"\n");
+    put_file(codex_config, "");
+    EXPECT_THAT(error_of(switched(Json::Object{{"accountId", "a"}})),
+                HasSubstr(fmt::format("Codex 给这台电脑所有用户的配置 {} 第 1 行的 openai_base_url",
+                                      codex_machine / "config.toml")));
+    put_file(codex_config,
+             "openai_base_url = 'https://api.openai.com/v1'\nchatgpt_base_url = 'https://chatgpt.com/backend-api/'\n");
+    set_variable("CODEX_REFRESH_TOKEN_URL_OVERRIDE", "http://127.0.0.1:9/oauth/token");
+    EXPECT_THAT(error_of(switched(Json::Object{{"accountId", "a"}})),
+                HasSubstr("环境变量 CODEX_REFRESH_TOKEN_URL_OVERRIDE 会让 Codex 把 ChatGPT 登录的令牌发给 127.0.0.1"));
+    set_variable("CODEX_REFRESH_TOKEN_URL_OVERRIDE", "https://auth.openai.com/oauth/token");
+    must(switched(Json::Object{{"accountId", "a"}}));
+    EXPECT_EQ(read_current_codex_identity(), "a");
+}
+
+TEST_F(Connections, EveryFileThatCodexReadsCounts) {
+    const auto system = codex_machine / "config.toml";
+    const auto managed = codex_machine / "managed_config.toml";
+    must(store_codex_account(login_of("a")));
+    const auto switched = [&] {
+        return commands.call("apply_official_codex_config", Json::Object{{"accountId", "a"}});
+    };
+
+    // A switch that Codex would undo.
+    const std::pair<std::string, std::string> undoing[] = {
+        {"cli_auth_credentials_store = \"keyring\"\n",
+         "里 cli_auth_credentials_store = \"keyring\"，Codex 会把登录存进系统凭据"},
+        {"forced_chatgpt_workspace_id = \"b\"\n", "里 forced_chatgpt_workspace_id = \"b\"，只允许这些工作区登录"},
+        {"forced_login_method = \"api\"\n", "第 1 行的 forced_login_method = \"api\" 只允许用 API Key 登录 Codex"},
+        {"model_provider = \"third\"\n", "第 1 行的 model_provider = \"third\" 选择了服务商 \"third\""},
+        {"profile = \"p\"\n", "第 1 行的 profile = \"p\" 已不受 Codex 支持"},
+    };
+    for (const auto& [setting, complaint] : undoing) {
+        put_file(system, setting);
+        EXPECT_THAT(error_of(switched()), HasSubstr(fmt::format("Codex 给这台电脑所有用户的配置 {} ", system)))
+            << setting;
+        EXPECT_THAT(error_of(switched()), HasSubstr(complaint)) << setting;
+        must(platform::remove_file(system));
+        if (platform::codex_reads_managed_config()) {
+            put_file(managed, setting);
+            EXPECT_THAT(error_of(switched()), HasSubstr(fmt::format("Codex 的托管配置 {} ", managed))) << setting;
+            must(platform::remove_file(managed));
+        }
+    }
+    EXPECT_EQ(read_current_codex_identity(), std::nullopt);
+    // What the user sets goes before the machine's.
+    put_file(system, "cli_auth_credentials_store = \"keyring\"\nmodel_provider = \"third\"\n");
+    put_file(codex_config, "cli_auth_credentials_store = \"file\"\nmodel_provider = \"openai\"\n");
+    must(switched());
+
+    // A connection that Codex would not use.
+    put_file(codex_config, users_config);
+    put_file(system, "model_provider = \"third\"\nmodel = \"other\"\n");
+    must(connect("codex"));
+    const auto connected = content_of(codex_config);
+    put_file(system, "[model_providers.zarv_route]\nrequires_openai_auth = true\n");
+    EXPECT_THAT(error_of(connect("codex")), HasSubstr("里也有服务商 zarv_route 的设置"));
+    EXPECT_THAT(must(collect_client_statuses()).at(0).config_error,
+                Optional(HasSubstr("里也有服务商 zarv_route 的设置")));
+    must(platform::remove_file(system));
+    if (!platform::codex_reads_managed_config())
+        return;
+    for (const auto* setting : {"model_provider = \"third\"\n", "model = \"other\"\n"}) {
+        put_file(managed, setting);
+        // Refused before anything is written.
+        EXPECT_THAT(error_of(preview("codex")),
+                    HasSubstr(fmt::format(
+                        "文件未被改动：Codex 的托管配置 {} 第 1 行的 {} 优先于你的 config.toml，Codex 不会照 ZARV "
+                        "Route 的连接去用。",
+                        managed, trim(setting))));
+        EXPECT_THAT(must(collect_client_statuses()).at(0).config_error, Optional(HasSubstr("优先于你的 config.toml")));
+        EXPECT_EQ(content_of(codex_config), connected);
+    }
+    put_file(managed, "model = \"large\"\nmodel_providers.ollama.name = \"o\"\n");
+    EXPECT_THAT(error_of(connect("codex")),
+                HasSubstr("第 2 行的 model_providers.ollama.name = \"o\" 已不受 Codex 支持"));
+    put_file(managed, "model = \"large\"\n");
+    must(connect("codex"));
+}
+
+/// Codex hands the key that it reads to every command that it runs, unless a file of its keeps it back.
+TEST_F(Connections, TheCommandsThatCodexRunsGetTheKeyOnlyWhereTheyAreSaidTo) {
+    const auto system = codex_machine / "config.toml";
+    const auto notice = [] { return must(collect_client_statuses()).at(0).notice; };
+    const auto answer = [&] { return std::string(*must(connect("codex")).array()->at(0)["message"].text()); };
+
+    put_file(codex_config, users_config);
+    EXPECT_THAT(answer(), Not(HasSubstr("调用 Key")));
+    EXPECT_THAT(answer(), Not(HasSubstr("调用 Key")));
+    EXPECT_THAT(content_of(codex_config), HasSubstr("shell_environment_policy.exclude = [\"ZARV_API_KEY\"]\n"));
+    EXPECT_EQ(notice(), std::nullopt);
+    // Written by an earlier release.
+    put_file(codex_config,
+             replace_all(content_of(codex_config), "shell_environment_policy.exclude = [\"ZARV_API_KEY\"]\n", ""));
+    EXPECT_THAT(notice(),
+                Optional(HasSubstr("这是旧版本写下的连接。请在完整窗口中点“更改连接”，重新连接一次 Codex。")));
+    must(commands.call("clear_client_config", client("codex")));
+    EXPECT_EQ(content_of(codex_config), users_config);
+    EXPECT_EQ(notice(), std::nullopt);
+
+    // A list of the machine's, which ours would replace, stays in force.
+    const std::pair<std::string, std::string> lists[] = {
+        {"shell_environment_policy.exclude = [\"AWS_*\"]\n", "请在那里的 exclude 里加上 \"ZARV_API_KEY\"。"},
+        {"shell_environment_policy.filters.X = \"exclude\"\n",
+         "请在那里的 filters 里加上 ZARV_API_KEY = \"exclude\"。"},
+    };
+    for (const auto& [setting, advice] : lists) {
+        put_file(system, setting);
+        const auto said = answer();
+        EXPECT_FALSE(must(parse_toml(content_of(codex_config))).find("shell_environment_policy")) << setting;
+        EXPECT_THAT(said,
+                    HasSubstr(fmt::format("Codex 给这台电脑所有用户的配置 {} 里有 shell_environment_policy", system)));
+        EXPECT_THAT(notice(),
+                    Optional(HasSubstr("可能读到调用 Key（环境变量 ZARV_API_KEY）。如不希望这样，" + advice)));
+    }
+    for (const auto* setting :
+         {"shell_environment_policy.inherit = \"core\"\nshell_environment_policy.exclude = [\"zarv_api_key\"]\n",
+          "shell_environment_policy.filters.zarv_api_key = \"exclude\"\n"}) {
+        put_file(system, setting);
+        answer();
+        EXPECT_EQ(notice(), std::nullopt) << setting;
+    }
+    put_file(system, "shell_environment_policy.inherit = \"core\"\n");
+    answer();
+    EXPECT_EQ(notice(), std::nullopt);
+    put_file(codex_config, "[shell_environment_policy]\ninherit = \"all\"\n");
+    EXPECT_THAT(answer(), HasSubstr("config.toml 里有 shell_environment_policy 的设置，ZARV Route 没有改动它"));
+    EXPECT_THAT(notice(), Optional(HasSubstr("请在那里的 exclude 里加上 \"ZARV_API_KEY\"")));
+    put_file(codex_config, "[shell_environment_policy]\ninherit = \"none\"\n");
+    answer();
+    EXPECT_EQ(notice(), std::nullopt);
+}
+
+/// Codex's provider picker replaces only `model_provider`, in its place in our block. Its model picker replaces
+/// `model` too, and then the model is the user's.
+TEST_F(Connections, TheUsersModelComesBackAfterAProviderIsPickedInCodex) {
+    const auto picked = [&](std::string_view model) {
+        auto config =
+            replace_all(content_of(codex_config), "model_provider = \"zarv_route\"", "model_provider = \"openai\"");
+        put_file(codex_config, replace_all(config, "model = \"large\"", fmt::format("model = \"{}\"", model)));
+    };
+    const auto cleared = [&] {
+        must(commands.call("clear_client_config", client("codex")));
+        return content_of(codex_config);
+    };
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("large");
+    const auto given_back = cleared();
+    EXPECT_EQ(given_back, "model_provider = \"openai\"\n# mine\nmodel = \"theirs\"\n");
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("large");
+    must(connect("codex"));
+    EXPECT_EQ(cleared(), given_back);
+
+    put_file(codex_config, users_config);
+    must(connect("codex"));
+    picked("gpt-5.5");
+    EXPECT_EQ(cleared(), "model = \"gpt-5.5\"\nmodel_provider = \"openai\"\n# mine\n# model = \"theirs\"\n");
 }
 
 TEST_F(Connections, ClearingSaysSoWhenAnEarlierConnectionComesBack) {

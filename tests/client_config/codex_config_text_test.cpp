@@ -22,6 +22,8 @@ Json users_settings_in(std::string_view config) {
         if (providers->object()->empty())
             settings.erase("model_providers");
     }
+    if (settings["shell_environment_policy"] == R"({"exclude":["ZARV_API_KEY"]})"_json)
+        settings.erase("shell_environment_policy");
     return settings;
 }
 
@@ -52,11 +54,59 @@ TEST(CodexConfigText, ConnectsAnyFileAndGivesItsBytesBack) {
         EXPECT_EQ(settings["model"], "ours");
         EXPECT_EQ(settings["model_provider"], "zarv_route");
         EXPECT_EQ(settings["model_providers"]["zarv_route"], provider);
+        EXPECT_EQ(settings["shell_environment_policy"]["exclude"], R"(["ZARV_API_KEY"])"_json);
+        EXPECT_EQ(line_that_codex_refuses(applied), std::nullopt);
         EXPECT_EQ(users_settings_in(applied), users_settings_in(config));
 
         EXPECT_EQ(connected(connected(config, "first")), applied);
         EXPECT_EQ(must(without_codex_gateway(applied)), config);
     }
+}
+
+/// Codex hands the commands that it runs all of its environment, the gateway key too, unless the file says otherwise.
+TEST(CodexConfigText, KeepsTheKeyFromCommandsWhereTheUsersSettingsLeaveRoom) {
+    const std::string ours = "shell_environment_policy.exclude = [\"ZARV_API_KEY\"]\n";
+    const auto exclusion = [](std::string_view config) {
+        return must(parse_toml(config))["shell_environment_policy"]["exclude"].compact();
+    };
+    // A second definition of the user's table makes Codex refuse the file, and a list of ours would replace theirs.
+    const std::string_view no_room[] = {
+        "[shell_environment_policy]\ninherit = \"core\"\n",
+        "shell_environment_policy = { inherit = \"all\" }\n",
+        "shell_environment_policy.exclude = [\"AWS_*\"]\n",
+        "shell_environment_policy.exclude = [\"ZARV_API_KEY\"]\n",
+        "x = 1\r\nshell_environment_policy.filters.\"*\" = \"exclude\"\r\n",
+        "[model_providers]\nother.name = \"o\"\n[shell_environment_policy.set]\nPATH = \"/bin\"\n",
+    };
+    for (const auto config : no_room) {
+        SCOPED_TRACE(config);
+        const auto applied = connected(config);
+        EXPECT_EQ(exclusion(applied), exclusion(config));
+        EXPECT_EQ(line_that_codex_refuses(applied), std::nullopt);
+        EXPECT_EQ(connected(applied), applied);
+        EXPECT_EQ(must(without_codex_gateway(applied)), config);
+    }
+    // Beside other settings written as dotted keys, as Codex writes them into our block, ours goes in too.
+    const std::string inherit = "shell_environment_policy.inherit = \"core\"\n";
+    const auto beside = connected("# mine\n" + inherit + "[x]\n");
+    EXPECT_EQ(exclusion(beside), R"(["ZARV_API_KEY"])");
+    EXPECT_EQ(must(without_codex_gateway(beside)), "# mine\n" + inherit + "[x]\n");
+    const auto added_by_codex = replace_all(connected("[x]\n"), ours, ours + inherit);
+    EXPECT_EQ(must(without_codex_gateway(added_by_codex)), inherit + "[x]\n");
+    EXPECT_EQ(exclusion(connected(added_by_codex)), R"(["ZARV_API_KEY"])");
+    // A list that Codex has written in place of ours is the user's.
+    const std::string theirs = "shell_environment_policy.exclude = [\"ZARV_API_KEY\", \"FOO\"]\n";
+    const auto changed_by_codex = replace_all(connected("[x]\n"), ours, theirs);
+    EXPECT_EQ(must(without_codex_gateway(changed_by_codex)), theirs + "[x]\n");
+    EXPECT_EQ(must(without_codex_gateway(connected(changed_by_codex))), theirs + "[x]\n");
+    // Codex writes a whole policy as a table of its own, in place of ours.
+    const auto replaced_by_codex =
+        replace_all(connected("x = 1\n"), ours, "") + "\n[shell_environment_policy]\nexclude = [\"ZARV_API_KEY\"]\n";
+    EXPECT_EQ(must(without_codex_gateway(connected(replaced_by_codex))),
+              must(without_codex_gateway(replaced_by_codex)));
+    EXPECT_THAT(must(without_codex_gateway(replaced_by_codex)), HasSubstr("[shell_environment_policy]\nexclude"));
+    // Where a file above or below this one has a list of its own, which ours would replace.
+    EXPECT_FALSE(must(parse_toml(must(with_codex_gateway("", "u", "m", {}, false)))).find("shell_environment_policy"));
 }
 
 TEST(CodexConfigText, AModelNameCannotBreakOutOfItsValue) {
@@ -225,6 +275,18 @@ TEST(CodexConfigText, TellsTheLineForWhichCodexRefusesTheWholeFile) {
         {"model_provider = \"ollama-chat\"\n", "第 1 行的 model_provider = \"ollama-chat\""},
         // Read only where Codex is asked for a local model.
         {"oss_provider = \"ollama-chat\"\n", std::nullopt},
+        // Codex's own providers take their defaults, and Bedrock a few settings of its own, but nothing else.
+        {"[model_providers.openai]\nwire_api = \"responses\"\nbase_url = \"https://relay.example/v1\"\n",
+         "第 3 行的 base_url = \"https://relay.example/v1\""},
+        {"model_providers.ollama.name = \"o\"\n", "第 1 行的 model_providers.ollama.name = \"o\""},
+        {"model_providers = { lmstudio = { http_headers = { a = \"b\" } } }\n",
+         "第 1 行的 model_providers = { lmstudio = { http_headers = { a = \"b\" } } }"},
+        {"[model_providers.amazon-bedrock]\nbase_url = \"u\"\naws.region = \"r\"\nname = \"b\"\n",
+         "第 4 行的 name = \"b\""},
+        {"[model_providers.openai]\nwire_api = \"responses\"\nrequires_openai_auth = false\n"
+         "[model_providers.amazon-bedrock]\nbase_url = \"u\"\naws = { region = \"r\" }\nhttp_headers = {}\n"
+         "[model_providers.openai-custom]\nbase_url = \"u\"\n",
+         std::nullopt},
     };
     const auto line_named = [](const std::string& refusal) {
         return refusal.substr(0, refusal.find(" 已不受 Codex 支持，Codex 会因此拒绝读取整个文件。"));

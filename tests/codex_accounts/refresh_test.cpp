@@ -1,3 +1,4 @@
+#include "codex_accounts/account_switch.h"
 #include "codex_accounts/commands.h"
 #include "codex_accounts/env_proxy.h"
 #include "codex_accounts/sign_ins.h"
@@ -64,11 +65,50 @@ TEST_F(TokenRefresh, AnotherPersonOfTheWorkspaceInCodexIsNoReasonToRefuse) {
     EXPECT_EQ(stored("team").tokens.refresh_token, "refresh-2");
 }
 
+/// As the service answers a refresh token that was used, has expired or was revoked; Codex then signs the login out.
+TEST_F(TokenRefresh, ARefreshTokenThatTheServiceRefusesForGoodMarksTheAccount) {
+    const auto spent = [](std::string_view code) {
+        return Reply{401,
+                     fmt::format(R"({{"error":{{"message":"no","type":"invalid_request_error","code":"{}"}}}})", code)};
+    };
+    const Reply refusals[] = {spent("refresh_token_reused"),
+                              spent("refresh_token_expired"),
+                              spent("refresh_token_invalidated"),
+                              {400, R"({"error":"invalid_grant"})"}};
+    for (const auto& refusal : refusals) {
+        must(store_codex_account(login_of("a")));
+        server.expect(token_endpoint, refusal);
+        EXPECT_EQ(
+            error_of(refresh()),
+            fmt::format(
+                "登录服务不再接受这个账号的刷新令牌（HTTP {}）：它已用过、已过期或已被撤销。这个账号的登录已经失效，请点「添加账号」，用它重新登录一次。",
+                refusal.status));
+        EXPECT_TRUE(must(list_codex_accounts()).at(0).signed_out) << refusal.body;
+        EXPECT_THAT(error_of(activate_codex_account("a")), StartsWith("a@mail.example 的登录已经失效："));
+    }
+
+    // Refused for another reason, the login may still be good; taken, it is good again.
+    server.expect(token_endpoint, spent("token_expired"));
+    EXPECT_FALSE(refresh());
+    EXPECT_TRUE(stored("a").signed_out_at_unix);
+    must(store_codex_account(login_of("a")));
+    server.expect(token_endpoint, spent("token_expired"));
+    EXPECT_FALSE(refresh());
+    EXPECT_FALSE(stored("a").signed_out_at_unix);
+    auto store = must(load_codex_account_store(store_file));
+    store.accounts.at(0).signed_out_at_unix = 1;
+    must(save_codex_account_store(store_file, store));
+    server.expect(token_endpoint, rotation);
+    must(refresh());
+    EXPECT_FALSE(stored("a").signed_out_at_unix);
+    must(activate_codex_account("a"));
+}
+
 TEST_F(TokenRefresh, ABadAnswerLeavesTheStoreAsItWas) {
     const std::pair<Reply, std::string> cases[] = {
         {{403, R"({"error":{"code":"UNSUPPORTED_COUNTRY_REGION_TERRITORY","message":"no"}})"},
          "登录服务按网络出口地区拒绝了这次请求（HTTP 403）：当前网络不在它支持的地区，请配置可用的代理后重试。"},
-        {{400, R"({"error":"invalid_grant","error_description":" refresh-a is spent "})"},
+        {{400, R"({"error":"invalid_request","error_description":" refresh-a is spent "})"},
          "登录服务拒绝了这次请求（HTTP 400）：*** is spent"},
         {{401, fmt::format(R"({{"error":{{"message":"{:x<250}"}},"error_description":"other"}})", "")},
          fmt::format("登录服务拒绝了这次请求（HTTP 401）：{:x<200}", "")},

@@ -138,7 +138,7 @@ TEST_F(AccountStore, ImportsListsAndDeletes) {
     const auto updated = stored("c").updated_at_unix;
     EXPECT_EQ(imported.compact(),
               fmt::format(R"({{"account":{{"accountId":"c","email":"c@mail.example",)"
-                          R"("updatedAtUnix":{},"active":true}},"added":false,"active":true,"notice":null}})",
+                          R"("updatedAtUnix":{},"active":true,"signedOut":false}},"added":false,"active":true,"notice":null}})",
                           updated));
     EXPECT_EQ(must(load_codex_account_store(store_file)).accounts.at(0).tokens, renewed.tokens);
     EXPECT_THAT(listed_ids(), ElementsAre("c", "a", "b", "B"));

@@ -82,6 +82,8 @@ TEST_F(AccountSwitch, OfTwoSignInsToOneAccountTheLaterCounts) {
             must(delete_codex_account("a"));
             must(store_codex_account(ours));
             sign_codex_in(codexs);
+            // Signed in to again, for that login has left Codex.
+            must(store_codex_account(login_of("b")));
             EXPECT_EQ(must(activate_codex_account(target)).captured_account_id.has_value(), captured);
             EXPECT_EQ(stored("a").tokens, (captured ? codexs : ours).tokens);
             EXPECT_EQ(must(read_codex_auth_file(auth_file))->tokens, stored(target).tokens);
@@ -148,6 +150,7 @@ TEST_F(AccountSwitch, WhatCannotBeCapturedSurvivesLaterSwitches) {
     for (const auto& [content, corrupt] : cases) {
         must(platform::remove_tree(backups));
         put_file(auth_file, content);
+        must(store_codex_account(login_of("b")));
         EXPECT_EQ(must(activate_codex_account("a")).switch_result.reset_corrupt, corrupt) << content;
         EXPECT_EQ(content_of(backup_path_for(auth_file)), content);
         EXPECT_EQ(read_current_codex_identity(), "a");
@@ -169,15 +172,81 @@ TEST_F(AccountSwitch, ALoginOfAKindWeDoNotKnowOutlivesCodexsLogout) {
     for (const auto& content : kinds) {
         must(platform::remove_tree(backups));
         put_file(auth_file, content);
+        must(store_codex_account(login_of("a")));
         must(activate_codex_account("a"));
         must(platform::remove_file(auth_file));
         must(activate_codex_account("b"));
+        must(store_codex_account(login_of("a")));
         must(activate_codex_account("a"));
         std::vector<std::string> copies;
         for (const auto& name : names_in(backups))
             copies.push_back(content_of(backups / name));
         EXPECT_THAT(copies, testing::Contains(content));
     }
+}
+
+/// `codex logout` revokes the refresh token and deletes auth.json. A login that Codex has replaced it with leaves ours
+/// spent too, once Codex has renewed it: the token service takes each refresh token once.
+TEST_F(AccountSwitch, ALoginThatHasLeftCodexIsMarkedAndNotSwitchedTo) {
+    const auto signed_out = [] {
+        std::vector<std::string> ids;
+        for (const auto& row : must(list_codex_accounts()))
+            if (row.signed_out)
+                ids.push_back(row.account_id);
+        return ids;
+    };
+    const auto refusal = [](std::string_view email) {
+        return fmt::format(
+            "{} 的登录已经失效：它在 Codex 里退出过登录，或登录服务不再接受它的令牌，切换过去 Codex 也用不了。请点「添加账号」，用这个账号重新登录一次。",
+            email);
+    };
+    sign_codex_in(login_of("c"));
+    must(import_codex_account());
+    must(platform::remove_file(auth_file));
+    EXPECT_THAT(signed_out(), ElementsAre("c"));
+    EXPECT_EQ(refusal_of("c"), refusal("c@mail.example"));
+    must(delete_codex_account("c"));
+
+    must(activate_codex_account("a"));
+    must(platform::remove_file(auth_file));
+    EXPECT_THAT(signed_out(), ElementsAre("a"));
+    EXPECT_EQ(refusal_of("a"), refusal("a@mail.example"));
+    EXPECT_EQ(content_of(auth_file), "(missing)");
+
+    must(activate_codex_account("b"));
+    sign_codex_in(login_of("stranger"));
+    EXPECT_EQ(refusal_of("b"), refusal("b@mail.example"));
+    EXPECT_THAT(signed_out(), ElementsAre("a", "b"));
+
+    // Signed in to again: through the browser here, or in Codex itself.
+    must(store_codex_account(login_of("a")));
+    sign_codex_in(login_issued_at("b", 100));
+    EXPECT_THAT(signed_out(), IsEmpty());
+    must(activate_codex_account("a"));
+    EXPECT_EQ(stored("b").tokens, login_issued_at("b", 100).tokens);
+
+    // Nor is any login told from our own switches, from an API key beside the tokens, or from a file that cannot be
+    // read, where a half-written one tells nothing.
+    const std::pair<std::string, std::vector<std::string>> contents[] = {
+        {"{", {}},
+        {R"({"auth_mode":"apikey","OPENAI_API_KEY":"key"})", {"a"}},
+    };
+    for (const auto& [content, marked] : contents) {
+        must(activate_codex_account("b"));
+        auto beside_a_key = login_of("b");
+        beside_a_key.openai_api_key = "key";
+        sign_codex_in(beside_a_key);
+        must(activate_codex_account("a"));
+        put_file(auth_file, content);
+        EXPECT_EQ(signed_out(), marked) << content;
+        must(store_codex_account(login_of("a")));
+    }
+
+    // A sign-in through the browser to a login that has only now left Codex is good.
+    must(activate_codex_account("a"));
+    sign_codex_in(login_of("stranger"));
+    must(store_codex_account(login_of("a")));
+    EXPECT_THAT(signed_out(), IsEmpty());
 }
 
 TEST_F(AccountSwitch, WaitsForWhoeverIsChangingTheStore) {
@@ -218,7 +287,7 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     // Codex signs the login out as it starts, or cannot read the file at all.
     const auto excluded = [](std::string_view value) {
         return fmt::format(
-            "Codex 的 config.toml 里 forced_chatgpt_workspace_id = {}，只允许这些工作区登录，b@mail.example 所在的工作区 b 不在其中，Codex 启动时会把它退出登录。请先在 config.toml 里改掉这一项，再切换。",
+            "Codex 的 config.toml 里 forced_chatgpt_workspace_id = {}，只允许这些工作区登录，b@mail.example 所在的工作区 b 不在其中，Codex 启动时会把它退出登录。请先改掉这一项，再切换。",
             value);
     };
     const std::pair<std::string, std::string> configs[] = {
@@ -256,13 +325,19 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
 }
 
+TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
+    StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch();
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
+}
+
 TEST_F(AccountSwitch, AWorkspaceThatCodexAllowsIsSwitchedTo) {
     for (const auto* config : {"forced_chatgpt_workspace_id = ' b '", "forced_chatgpt_workspace_id = ['a', 'b']",
                                "forced_chatgpt_workspace_id = [' b ']", "forced_chatgpt_workspace_id = ''",
                                "forced_chatgpt_workspace_id = []", "[profile]\nforced_chatgpt_workspace_id = 'a'"}) {
-        sign_codex_in(login_of("a"));
         put_file(config_file, config);
         EXPECT_TRUE(activate_codex_account("b")) << config;
+        put_file(config_file, "");
+        must(activate_codex_account("a"));
     }
 }
 

@@ -41,6 +41,8 @@ public:
     const Path program_files = root / "Program Files";
     /// System32 below SystemRoot, and all of PATH.
     const Path tools = root / "Windows" / "System32";
+    /// Where Codex's settings for every user of the machine are read, in the place of its own.
+    const Path codex_machine = root / "codex machine";
 
 private:
     std::map<std::string, std::optional<std::string>> original_variables_;

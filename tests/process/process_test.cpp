@@ -1,3 +1,4 @@
+#include "base/text.h"
 #include "kit/stand_in.h"
 #include "process/client_processes.h"
 #include "process/powershell.h"
@@ -63,13 +64,23 @@ TEST_F(Processes, StopsAClientOrSaysThatItCannot) {
     StandIn(root / "ChatGPT.exe").always({hangs()}).launch();
     EXPECT_TRUE(is_any_process_running({"", " chatgpt.EXE "}));
 
-    EXPECT_THAT(error_of(kill_processes_by_name(names, 1ms)), StartsWith("ChatGPT.exe、Codex.exe 正在运行，"));
-    ASSERT_EQ(taskkill.starts().size(), 6U);
+    EXPECT_THAT(error_of(kill_processes_by_name(names, 1ms)), StartsWith(join(names, "、") + " 正在运行，"));
+    ASSERT_EQ(taskkill.starts().size(), 3 * names.size());
     EXPECT_THAT(taskkill.starts()[1].arguments, ElementsAre("/IM", "Codex.exe", "/T", "/F"));
 
     taskkill.always({acts_as_taskkill()});
     must(kill_processes_by_name(names));
     EXPECT_FALSE(is_any_process_running(names));
+}
+
+TEST_F(Processes, TheCommandLineCodexIsSeenByItsProgramAlone) {
+    const auto names = client_process_names(ClientKind::codex);
+    EXPECT_THAT(names, testing::IsSupersetOf({"ChatGPT.exe", "Codex.exe"}));
+    for (const auto* other : {"node", "codex-code-mode-host", "codex.js"})
+        StandIn(root / platform::program_file_name(other)).always({hangs()}).launch();
+    EXPECT_FALSE(is_any_process_running(names));
+    StandIn(root / "vendor" / platform::program_file_name("codex")).always({hangs()}).launch();
+    EXPECT_TRUE(is_any_process_running(names));
 }
 
 TEST(FailureText, PrefersErrorsAndStaysShort) {

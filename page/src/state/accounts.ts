@@ -6,6 +6,7 @@ import {
   importCodexAccount,
   listCodexAccounts,
   openExternalUrl,
+  refreshCodexAccount,
   startCodexLogin,
 } from "../commands";
 import type { Account } from "../commands";
@@ -23,9 +24,14 @@ export function useAccounts(codex: Client) {
   const [authorizeUrl, setAuthorizeUrl] = useState<string>();
   const cancelled = useRef(false);
 
-  /** So that the user can switch back to it. What cannot be imported, the switch itself backs up. */
+  /** So that the user can switch back to it. What cannot be imported, the switch itself backs up. Gives the list. */
   async function keepPresentLogin() {
-    if (!(await list.refresh()).some(({ active }) => active)) await importCodexAccount().then(list.reload, () => {});
+    const accounts = await list.refresh();
+    if (accounts.some(({ active }) => active)) return accounts;
+    return importCodexAccount().then(
+      () => list.refresh().catch(() => accounts),
+      () => accounts,
+    );
   }
 
   async function addThroughBrowser(report: OnProgress) {
@@ -50,7 +56,10 @@ export function useAccounts(codex: Client) {
   }
 
   async function switchCodex(accountId: string) {
-    await keepPresentLogin();
+    const accounts = await keepPresentLogin();
+    // Its refresh token may be spent: the sign-in service tells, and renews the login where it holds.
+    if (accounts.find((account) => account.accountId === accountId)?.signedOut)
+      await refreshCodexAccount(accountId).finally(list.reload);
     const reload = () => Promise.all([list.reload(), codex.status.reload()]);
     const { message } = await applyOfficialCodexConfig(accountId).finally(reload);
     codex.task.dismiss();

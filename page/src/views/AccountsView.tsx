@@ -29,15 +29,20 @@ export function AccountsView({ accounts, codex }: { accounts: Accounts; codex: C
   }
 
   function accountRow(account: Account) {
-    const { accountId, email, planType, active } = account;
+    const { accountId, email, planType, active, signedOut } = account;
     const inUse = active && !codex.status.value?.configured;
+    const plan = planType ? `ChatGPT ${planType.replace(/^./, (first) => first.toUpperCase())}` : "ChatGPT";
     return (
       <Row
         key={accountId}
         done={inUse}
         badge={<Icon glyph={inUse ? "check" : "accounts"} />}
         title={email}
-        text={planType ? `ChatGPT ${planType.replace(/^./, (first) => first.toUpperCase())}` : "ChatGPT"}
+        text={
+          signedOut
+            ? "这个登录已在 Codex 里退出或被替换，可能已经失效。切换时会先向登录服务确认；失效时请点「添加账号」，用这个账号重新登录一次。"
+            : plan
+        }
         progress={task.busy?.name === accountId ? task.busy : undefined}
         buttons={
           inUse ? (

@@ -49,6 +49,14 @@ bool environment_names_ignore_case() {
     return false;
 }
 
+Path codex_machine_folder() {
+    return "/etc/codex";
+}
+
+bool codex_reads_managed_config() {
+    return true;
+}
+
 Path temporary_folder() {
     const auto folder = environment_path("TMPDIR");
     return folder && !folder->empty() ? *folder : "/tmp";

@@ -116,6 +116,10 @@ std::vector<RunningProcess> running_processes() {
     return processes;
 }
 
+std::string program_file_name(std::string_view name) {
+    return std::string(name);
+}
+
 std::optional<Path> process_image_path(ProcessId process) {
     std::error_code error;
     auto image = std::filesystem::read_symlink(fmt::format("/proc/{}/exe", process), error);

@@ -49,6 +49,18 @@ bool environment_names_ignore_case() {
     return true;
 }
 
+// Codex asks for the known folder, which the variable names, and falls back to the usual place.
+Path codex_machine_folder() {
+    auto folder = environment_path("ProgramData").value_or("");
+    if (!folder.is_absolute())
+        folder = L"C:\\ProgramData";
+    return folder / "OpenAI" / "Codex";
+}
+
+bool codex_reads_managed_config() {
+    return false;
+}
+
 Path temporary_folder() {
     wchar_t folder[MAX_PATH + 2];
     return Path(std::wstring_view(folder, GetTempPathW(std::size(folder), folder))).parent_path();

@@ -180,6 +180,10 @@ std::vector<RunningProcess> running_processes() {
     return processes;
 }
 
+std::string program_file_name(std::string_view name) {
+    return fmt::format("{}.exe", name);
+}
+
 std::optional<Path> process_image_path(ProcessId process) {
     const auto handle = owned(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process));
     DWORD size = 32'768;
