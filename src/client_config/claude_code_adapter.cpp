@@ -9,7 +9,7 @@
 
 // Claude Code takes its gateway from the object "env" of settings.json. While it is connected, only our connection
 // reaches the gateway: what of the user's would add a credential or take Claude Code elsewhere is set aside in the
-// same file, and comes back on disconnecting.
+// same file, out of "env", and comes back on disconnecting.
 namespace helmwise {
 namespace {
 
@@ -35,9 +35,11 @@ constexpr std::array<std::string_view, 7> kept_back_variables{"ANTHROPIC_CUSTOM_
 /// ANTHROPIC_CUSTOM_HEADERS. They are only ever moved: a null there makes Claude Code refuse the whole file, our "env"
 /// with it.
 constexpr std::array<std::string_view, 2> helper_settings{"apiKeyHelper", "customHeadersHelper"};
-/// A setting of the user's that is in our way waits under its name with this in front.
+/// A setting of the user's that is in our way waits under its name with this in front, at the top level of the file
+/// wherever it stood: Claude Code hands all of "env" to every command, hook and MCP server that it starts, but neither
+/// reads nor sends an unknown setting. Earlier releases left those of "env" in "env".
 constexpr std::string_view saved_prefix = "ZARV_SAVED_";
-/// One that must not come back stays in the file, without effect, under its name with this in front.
+/// One that must not come back stays there, without effect, under its name with this in front.
 constexpr std::string_view retired_prefix = "ZARV_OLD_";
 
 /// What earlier releases wrote: not yet the empty values.
@@ -53,10 +55,36 @@ bool is_helper_setting(std::string_view name) {
     return std::ranges::count(helper_settings, name) > 0;
 }
 
+bool waits_at_the_top(std::string_view name) {
+    return is_helper_setting(name);
+}
+
 /// A model of the user's comes back even where they have chosen another address since; what belongs to a connection
 /// does not.
 bool belongs_to_a_connection(std::string_view name) {
     return std::ranges::count(model_variables, name) == 0;
+}
+
+/// The name that a setting of the user's had before we set it aside or retired it, if `name` is such a one's.
+std::optional<std::string_view> original_of(std::string_view name) {
+    for (const auto prefix : {saved_prefix, retired_prefix})
+        if (name.starts_with(prefix))
+            return name.substr(prefix.size());
+    return std::nullopt;
+}
+
+/// What earlier releases set aside or retired within "env", where Claude Code hands it on.
+bool is_set_aside_in_env(const Json::Member& variable) {
+    const auto original = original_of(variable.first);
+    return original && is_set_by_us(*original);
+}
+
+std::vector<std::string> set_aside_in_env(const Json& env) {
+    std::vector<std::string> names;
+    for (const auto& variable : *env.object())
+        if (is_set_aside_in_env(variable) && std::ranges::count(names, variable.first) == 0)
+            names.push_back(variable.first);
+    return names;
 }
 
 std::string fingerprint(std::string_view name, const Json& value) {
@@ -149,7 +177,7 @@ bool address_stays(const Json& env, const Ownership& ours) {
 }
 
 /// Whether the user has since chosen another address than the one set aside. Without any, that is Anthropic's.
-bool has_moved(const Json& env, const Ownership& ours) {
+bool has_moved(const Json& settings, const Json& env, const Ownership& ours) {
     const auto users = [&](std::string_view name) {
         return std::ranges::any_of(*env.object(), [&](const Json::Member& variable) {
             return variable.first == name && !ours.wrote(variable) && !ours.was_set_aside(name, variable.second);
@@ -157,7 +185,7 @@ bool has_moved(const Json& env, const Ownership& ours) {
     };
     const bool chosen = env.find(base_url_variable) ? !ours_at(env, base_url_variable, ours)
                                                     : users(token_variable) || users(own_key_variable);
-    return chosen && env[base_url_variable] != env[with_prefix(saved_prefix, base_url_variable)];
+    return chosen && env[base_url_variable] != settings[with_prefix(saved_prefix, base_url_variable)];
 }
 
 /// What disconnecting leaves, and what of ours is still in it.
@@ -169,48 +197,80 @@ struct Cleared {
     /// Whether anything of ours went, and anything set aside came back.
     bool removed = false;
     bool restored = false;
+    /// Whether what an earlier release left in "env" has been moved out of it.
+    bool lifted = false;
 };
 
-/// Brings back what we set aside in `members`, for the names that `is_ours_to_set_aside` takes. Where the address
-/// stays, it stays aside, to come back once the user's token is gone.
-void bring_back(Json::Object& members, const std::function<bool(std::string_view)>& is_ours_to_set_aside,
-                const Ownership& ours, bool moved, Cleared& cleared) {
-    const auto is_set = [&](std::string_view name) { return std::ranges::count(members, name, &Json::Member::first); };
-    // Members are dropped after the walk, marked by a name that no setting has.
-    const std::string dropped(1, '\0');
+/// Members are dropped after a walk, marked by a name that no setting has.
+constexpr std::string_view dropped{"\0", 1};
+
+/// Takes what earlier releases set aside or retired within "env" out of it, to wait at the top level as ours does.
+bool lift_out_of_env(Json::Object& top, Json::Object& env) {
+    const auto before = env.size();
+    for (auto& variable : env)
+        if (is_set_aside_in_env(variable)) {
+            top.push_back(std::move(variable));
+            variable.first = dropped;
+        }
+    std::erase_if(env, [](const Json::Member& variable) { return variable.first == dropped; });
+    return env.size() != before;
+}
+
+/// Gives a retired value of the user's its name at the top level, where no older one of that name stays beside it.
+void retire(Json::Object& top, Json::Member& member, std::string_view original) {
+    const auto retired = with_prefix(retired_prefix, original);
+    for (auto& other : top)
+        if (other.first == retired)
+            other.first = dropped;
+    member.first = retired;
+}
+
+/// Brings back what we set aside, each into "env" or the top level where it stood. Where the address stays, it stays
+/// aside, to come back once the user's token is gone.
+void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, bool moved, Cleared& cleared) {
+    const auto is_set = [](const Json::Object& members, std::string_view name) {
+        return std::ranges::count(members, name, &Json::Member::first) > 0;
+    };
+    std::vector<std::size_t> into_env;
     // Backwards, because of a repeated name the last counts.
-    for (auto& [name, value] : members | std::views::reverse) {
-        if (!name.starts_with(saved_prefix))
+    for (auto index = top.size(); index-- > 0;) {
+        auto& member = top[index];
+        if (!member.first.starts_with(saved_prefix))
             continue;
-        const auto original = name.substr(saved_prefix.size());
-        if (!is_ours_to_set_aside(original) || !ours.set_aside(original, value))
+        const auto original = member.first.substr(saved_prefix.size());
+        const bool of_env = is_set_by_us(original);
+        if ((!of_env && !waits_at_the_top(original)) || !ours.set_aside(original, member.second))
             continue;
         if (cleared.address_stays) {
-            cleared.left.add_set_aside(original, value);
+            cleared.left.add_set_aside(original, member.second);
         } else if (moved && belongs_to_a_connection(original)) {
             // So that no credential meets an address that it was not meant for.
-            const auto retired = with_prefix(retired_prefix, original);
-            for (auto& other : members)
-                if (other.first == retired)
-                    other.first = dropped;
-            name = retired;
+            retire(top, member, original);
             cleared.retired = true;
-        } else if (!is_set(original)) {
-            name = original;
+        } else if (!is_set(of_env ? env : top, original)) {
+            member.first = original;
+            if (of_env)
+                into_env.push_back(index);
             cleared.restored = true;
         } else {
             // The user has set it anew, and the old value is then only in the backups.
-            name = dropped;
+            member.first = dropped;
         }
     }
-    std::erase_if(members, [&](const Json::Member& member) { return member.first == dropped; });
+    for (const auto index : into_env | std::views::reverse) {
+        env.push_back(std::move(top[index]));
+        top[index].first = dropped;
+    }
+    std::erase_if(top, [](const Json::Member& member) { return member.first == dropped; });
 }
 
 /// `left` is the record to follow ours, empty.
 Result<Cleared> without_ours(const Json& settings, const Ownership& ours, WrittenRecord left) {
     auto env = TRY(env_of(settings));
     Cleared cleared{.settings = settings, .left = std::move(left), .address_stays = address_stays(env, ours)};
-    const bool moved = !cleared.address_stays && has_moved(env, ours);
+    auto& top = *cleared.settings.object();
+    cleared.lifted = lift_out_of_env(top, *env.object());
+    const bool moved = !cleared.address_stays && has_moved(cleared.settings, env, ours);
     // One member at a time: where a name is repeated, the user's stays.
     std::erase_if(*env.object(), [&](const Json::Member& variable) {
         if (variable.first == managed_variable)
@@ -226,8 +286,7 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours, Writte
         }
         return true;
     });
-    bring_back(*env.object(), is_set_by_us, ours, moved, cleared);
-    bring_back(*cleared.settings.object(), is_helper_setting, ours, moved, cleared);
+    bring_back(top, *env.object(), ours, moved, cleared);
 
     if (env.object()->empty() && settings["env"].object() && !settings["env"].object()->empty())
         cleared.settings.erase("env");
@@ -248,13 +307,19 @@ std::vector<std::pair<std::string_view, std::string>> our_values(const ServiceDe
     return values;
 }
 
-void set_aside(Json::Object& members, const std::function<bool(std::string_view)>& is_in_our_way,
+/// Sets aside at the top level what of `from` is in our way: in place where `from` is the top level.
+void set_aside(Json::Object& from, Json::Object& top, const std::function<bool(std::string_view)>& is_in_our_way,
                WrittenRecord& record) {
-    for (auto& [name, value] : members)
-        if (is_in_our_way(name)) {
-            record.add_set_aside(name, value);
-            name.insert(0, saved_prefix);
+    for (auto& member : from)
+        if (is_in_our_way(member.first)) {
+            record.add_set_aside(member.first, member.second);
+            member.first.insert(0, saved_prefix);
+            if (&from != &top) {
+                top.push_back(std::move(member));
+                member.first = dropped;
+            }
         }
+    std::erase_if(from, [](const Json::Member& member) { return member.first == dropped; });
 }
 
 struct Connected {
@@ -266,18 +331,23 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
                             WrittenRecord next) {
     // A token that the user put beside our address was meant for it: the connection replaces it, and it stays inert.
     if (auto env = TRY(env_of(settings)); address_stays(env, ours)) {
-        const auto retired = with_prefix(retired_prefix, token_variable);
-        std::erase_if(*env.object(), [&](const Json::Member& variable) { return variable.first == retired; });
+        auto& top = *settings.object();
+        lift_out_of_env(top, *env.object());
         for (auto& variable : *env.object())
-            if (is_renewed_token(variable, ours))
-                variable.first = retired;
+            if (is_renewed_token(variable, ours)) {
+                top.push_back(std::move(variable));
+                retire(top, top.back(), token_variable);
+                variable.first = dropped;
+            }
+        std::erase_if(top, [](const Json::Member& member) { return member.first == dropped; });
+        std::erase_if(*env.object(), [](const Json::Member& variable) { return variable.first == dropped; });
         settings.set("env", std::move(env));
     }
     Connected connected{TRY(without_ours(settings, ours, next)).settings, next};
     auto& top = *connected.settings.object();
-    set_aside(top, is_helper_setting, connected.record);
-    auto& env = connected.settings.set("env", TRY(env_of(connected.settings)));
-    set_aside(*env.object(), is_set_by_us, connected.record);
+    set_aside(top, top, waits_at_the_top, connected.record);
+    auto env = TRY(env_of(connected.settings));
+    set_aside(*env.object(), top, is_set_by_us, connected.record);
 
     std::vector<std::string> fingerprints;
     for (const auto& [name, value] : our_values(connection)) {
@@ -286,6 +356,7 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
         fingerprints.push_back(fingerprint(name, Json(value)));
     }
     env.set(managed_variable, join(fingerprints, " "));
+    connected.settings.set("env", std::move(env));
     return connected;
 }
 
@@ -303,17 +374,29 @@ bool is_the_gateways(std::string_view address) {
            equals_ignore_ascii_case(gateway_root(strip_end(address, "/")), gateway_root((*last)->api_base));
 }
 
+/// What disconnecting has moved.
+std::string said_of_the_rest(const Cleared& cleared) {
+    std::string said;
+    if (cleared.lifted)
+        said +=
+            "旧版本放在 env 里的以 ZARV_SAVED_ 或 ZARV_OLD_ 开头的设置已移到 env 之外，Claude Code 不会再把它们交给它运行的命令。";
+    return said;
+}
+
 std::string said_after_clearing(const Cleared& cleared) {
     const auto address = address_in(cleared.settings);
+    const auto rest = said_of_the_rest(cleared);
     if (cleared.address_stays)
         return fmt::format(
-            "已移除其余网关配置。ANTHROPIC_AUTH_TOKEN 是你自己改过的，所以网关地址保留了，Claude Code 仍会使用网关 {}。{}",
+            "已移除其余网关配置。ANTHROPIC_AUTH_TOKEN 是你自己改过的，所以网关地址保留了，Claude Code 仍会使用网关 {}。{}{}",
             address.value_or(""),
             cleared.left.set_aside.empty()
                 ? "如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次。"
-                : "连接之前你自己的设置还以 ZARV_SAVED_ 开头的名字留在 settings.json 中：如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次，它们就会恢复。");
+                : "连接之前你自己的设置还以 ZARV_SAVED_ 开头的名字留在 settings.json 中 env 之外：如不再使用网关，请删除这个 ANTHROPIC_AUTH_TOKEN 再断开一次，它们就会恢复。",
+            rest);
     if (!address && !cleared.retired)
-        return "已移除网关配置，其他设置保持不变。";
+        return rest.empty() ? "已移除网关配置，其他设置保持不变。"
+                            : std::string(cleared.removed ? "已移除网关配置。" : "") + rest;
     std::string said = cleared.removed ? "已移除网关配置。" : "settings.json 里没有找到本程序能认出的网关配置。";
     if (address && !is_the_gateways(*address))
         said += fmt::format("Claude Code 现在按你自己的设置访问 {}。", *address);
@@ -326,8 +409,8 @@ std::string said_after_clearing(const Cleared& cleared) {
                       *address);
     if (cleared.retired)
         said +=
-            "你连接之前的地址和凭据不会和现在的地址一起使用，它们以 ZARV_OLD_ 开头的名字留在 settings.json 中，不起作用。";
-    return said;
+            "你连接之前的地址和凭据不会和现在的地址一起使用，它们以 ZARV_OLD_ 开头的名字留在 settings.json 中 env 之外，不起作用。";
+    return said + rest;
 }
 
 class ClaudeCodeAdapter final : public ClientConfigAdapter {
@@ -336,7 +419,8 @@ public:
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto [settings, env, ours] = TRY(read());
-        if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty())
+        if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty() ||
+            !set_aside_in_env(env).empty())
             return std::nullopt;
         return ConfiguredGateway{
             .api_base = text_or_empty(env[base_url_variable]) + "/v1",
@@ -385,6 +469,25 @@ public:
         if (!read_back)
             return std::nullopt;
         const auto& [settings, env, ours] = *read_back;
+        const auto names = set_aside_in_env(env);
+        if (names.empty())
+            return notice_of_the_gateway(settings, env, ours);
+        return fmt::format(
+            "settings.json 的 env 里有 {}，这是旧版本放到一边的你自己的设置：Claude Code 会把 env 里的值都交给它运行的每个命令、钩子和 MCP 服务器，网关上的模型因此能读到它们。请{}一次 Claude Code，它们会移到 env 之外。{}",
+            join(names, "、"), is_connected(env, ours) ? "重新连接或断开" : "断开",
+            notice_of_the_gateway(settings, env, ours).value_or(""));
+    }
+
+private:
+    struct ReadBack {
+        Json settings;
+        Json env;
+        Ownership ours;
+    };
+
+    /// Where what of the user's reaches the gateway, or Claude Code reaches it through what is not ours.
+    static std::optional<std::string> notice_of_the_gateway(const Json& settings, const Json& env,
+                                                            const Ownership& ours) {
         const auto address = text_or_empty(env[base_url_variable]);
         if (const auto names = users_in_our_way(settings, env, ours); is_connected(env, ours) && !names.empty())
             return fmt::format(
@@ -403,16 +506,9 @@ public:
             "settings.json 里指向网关 {} 的设置不是本程序写入的，Claude Code 可能仍在用它们访问网关。断开不会改动它们{}；连接时它们会先被放到一边，断开后再恢复。",
             address,
             cleared && cleared->retired
-                ? "，但以 ZARV_SAVED_ 开头的你连接之前的设置不会和它们一起使用，断开时会改名为以 ZARV_OLD_ 开头，留在 settings.json 中，不起作用"
+                ? "，但以 ZARV_SAVED_ 开头的你连接之前的设置不会和它们一起使用，断开时会改名为以 ZARV_OLD_ 开头，留在 settings.json 中 env 之外，不起作用"
                 : "");
     }
-
-private:
-    struct ReadBack {
-        Json settings;
-        Json env;
-        Ownership ours;
-    };
 
     Result<ReadBack> read() const {
         auto settings = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
