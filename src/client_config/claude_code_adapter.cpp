@@ -35,6 +35,10 @@ constexpr std::array<std::string_view, 7> kept_back_variables{"ANTHROPIC_CUSTOM_
 /// ANTHROPIC_CUSTOM_HEADERS. They are only ever moved: a null there makes Claude Code refuse the whole file, our "env"
 /// with it.
 constexpr std::array<std::string_view, 2> helper_settings{"apiKeyHelper", "customHeadersHelper"};
+/// The user's model waits aside too, though our ANTHROPIC_MODEL overrides it meanwhile: the first start of a Claude
+/// Code new to this profile rewrites "opus", and the ids of older Opus models, to this while our aliases are set.
+constexpr std::string_view model_setting = "model";
+constexpr std::string_view rewritten_opus = "opus[1m]";
 /// A setting of the user's that is in our way waits under its name with this in front, at the top level of the file
 /// wherever it stood: Claude Code hands all of "env" to every command, hook and MCP server that it starts, but neither
 /// reads nor sends an unknown setting. Earlier releases left those of "env" in "env".
@@ -56,13 +60,13 @@ bool is_helper_setting(std::string_view name) {
 }
 
 bool waits_at_the_top(std::string_view name) {
-    return is_helper_setting(name);
+    return is_helper_setting(name) || name == model_setting;
 }
 
 /// A model of the user's comes back even where they have chosen another address since; what belongs to a connection
 /// does not.
 bool belongs_to_a_connection(std::string_view name) {
-    return std::ranges::count(model_variables, name) == 0;
+    return std::ranges::count(model_variables, name) == 0 && name != model_setting;
 }
 
 /// The name that a setting of the user's had before we set it aside or retired it, if `name` is such a one's.
@@ -199,6 +203,10 @@ struct Cleared {
     bool restored = false;
     /// Whether what an earlier release left in "env" has been moved out of it.
     bool lifted = false;
+    /// What we set aside that did not come back, since it has been set anew meanwhile.
+    std::vector<std::string> set_anew;
+    /// Whether the model left beside our aliases, not set aside, is what Claude Code makes of "opus" then.
+    bool model_may_be_rewritten = false;
 };
 
 /// Members are dropped after a walk, marked by a name that no setting has.
@@ -255,6 +263,7 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
         } else {
             // The user has set it anew, and the old value is then only in the backups.
             member.first = dropped;
+            cleared.set_anew.push_back(original);
         }
     }
     for (const auto index : into_env | std::views::reverse) {
@@ -262,6 +271,7 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
         top[index].first = dropped;
     }
     std::erase_if(top, [](const Json::Member& member) { return member.first == dropped; });
+    std::ranges::reverse(cleared.set_anew);
 }
 
 /// `left` is the record to follow ours, empty.
@@ -286,7 +296,11 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours, Writte
         }
         return true;
     });
+    // A model beside ours was left in place by an earlier release, or chosen since where none was set aside.
+    cleared.model_may_be_rewritten = cleared.removed && settings[model_setting] == Json(rewritten_opus);
     bring_back(top, *env.object(), ours, moved, cleared);
+    if (std::ranges::count(cleared.set_anew, model_setting) > 0)
+        cleared.model_may_be_rewritten = false;
 
     if (env.object()->empty() && settings["env"].object() && !settings["env"].object()->empty())
         cleared.settings.erase("env");
@@ -374,9 +388,16 @@ bool is_the_gateways(std::string_view address) {
            equals_ignore_ascii_case(gateway_root(strip_end(address, "/")), gateway_root((*last)->api_base));
 }
 
-/// What disconnecting has moved.
+/// What disconnecting has not given back as it stood before connecting, or has moved.
 std::string said_of_the_rest(const Cleared& cleared) {
     std::string said;
+    if (!cleared.set_anew.empty())
+        said += fmt::format("{} 在连接期间被重新设置过，保留的是现在的值，连接之前的值只在备份中。",
+                            join(cleared.set_anew, "、"));
+    if (cleared.model_may_be_rewritten)
+        said += fmt::format(
+            "settings.json 里的 model 是 {0}：连接期间第一次启动的 Claude Code 会把 opus 自动改成 {0}，本程序不知道连接之前是什么，如原来是 opus，请改回。",
+            rewritten_opus);
     if (cleared.lifted)
         said +=
             "旧版本放在 env 里的以 ZARV_SAVED_ 或 ZARV_OLD_ 开头的设置已移到 env 之外，Claude Code 不会再把它们交给它运行的命令。";

@@ -428,6 +428,68 @@ TEST_F(Connections, ClaudeCodeHandsNothingOfTheUsersToTheCommandsThatItRuns) {
     EXPECT_TRUE(status()["claudeCodeNotice"].is_null());
 }
 
+TEST_F(Connections, ClaudeCodesModelComesBackAsItStoodBeforeConnecting) {
+    /// What the first start of a Claude Code new to the profile does to the model, as the real one did: the ids of
+    /// older Opus models become "opus" in any case, and "opus" becomes "opus[1m]" beside ANTHROPIC_DEFAULT_OPUS_MODEL.
+    const auto first_start = [&] {
+        auto settings = json_in(claude_settings);
+        if (!settings.find("model"))
+            return;
+        auto model = text_or_empty(settings["model"]);
+        if (model.starts_with("claude-opus-4-0") || model.starts_with("claude-opus-4-1") ||
+            model == "claude-opus-4-20250514")
+            model = "opus";
+        if (model == "opus" && settings["env"].find("ANTHROPIC_DEFAULT_OPUS_MODEL"))
+            model = "opus[1m]";
+        settings.set("model", model);
+        put_file(claude_settings, settings.compact());
+    };
+    const auto set_model = [&](std::string_view model) {
+        return [&, model = std::string(model)] {
+            auto settings = json_in(claude_settings);
+            settings.set("model", model);
+            put_file(claude_settings, settings.compact());
+        };
+    };
+    /// As the release before this one left it: the model in place.
+    const auto left_in_place = [&] {
+        auto settings = json_in(claude_settings);
+        for (auto& member : *settings.object())
+            if (member.first == "ZARV_SAVED_model")
+                member.first = "model";
+        put_file(claude_settings, settings.compact());
+    };
+    const struct {
+        Json before;
+        /// What the user, or a release before this one, does while connected, before Claude Code starts.
+        std::function<void()> meanwhile;
+        Json cleared;
+        std::string_view said;
+    } cases[] = {
+        {R"({"model":"opus"})"_json, {}, R"({"model":"opus"})"_json, "已移除网关配置，其他设置保持不变。"},
+        {R"({"model":"claude-opus-4-1"})"_json, {}, R"({"model":"claude-opus-4-1"})"_json, "其他设置保持不变"},
+        {R"({"model":"opus[1m]"})"_json, {}, R"({"model":"opus[1m]"})"_json, "其他设置保持不变"},
+        {R"({})"_json, {}, R"({})"_json, "其他设置保持不变"},
+        // Their own choice while connected stands, and is said to.
+        {R"({"model":"opus"})"_json, set_model("sonnet"), R"({"model":"sonnet"})"_json,
+         "model 在连接期间被重新设置过，保留的是现在的值"},
+        {R"({"model":"opus"})"_json, left_in_place, R"({"model":"opus[1m]"})"_json,
+         "model 是 opus[1m]：连接期间第一次启动的 Claude Code 会把 opus 自动改成 opus[1m]"},
+    };
+    must(connect("workbuddy"));
+    for (const auto& [before, meanwhile, cleared, said] : cases) {
+        SCOPED_TRACE(before.compact());
+        put_file(claude_settings, before.compact());
+        must(commands.call("restore_saved_connection", client("claude-code")));
+        if (meanwhile)
+            meanwhile();
+        first_start();
+        EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                    HasSubstr(said));
+        EXPECT_EQ(json_in(claude_settings), cleared);
+    }
+}
+
 TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBack) {
     const auto record = own_data / "written-claude-code.json";
     const auto reconnect = [&] { must(commands.call("restore_saved_connection", client("claude-code"))); };
