@@ -1,6 +1,7 @@
 #include "base/digest.h"
 #include "base/text.h"
 #include "client_config/adapters.h"
+#include "client_config/claude_code_managed.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
 #include "client_config/saved_connection.h"
@@ -336,7 +337,7 @@ public:
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto [settings, env, ours] = TRY(read());
-        if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty())
+        if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty() || managed_in_our_way(env))
             return std::nullopt;
         return ConfiguredGateway{
             .api_base = text_or_empty(env[base_url_variable]) + "/v1",
@@ -349,6 +350,8 @@ public:
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
+        if (const auto managed = managed_settings_in_our_way(gateway_root(connection.api_base), connection.api_key))
+            return fail("没有连接 Claude Code，settings.json 未被改动。{}", *managed);
         const auto record = TRY(load_written_record(adapter_kind()));
         const auto next = TRY(WrittenRecord::following(record));
         WrittenRecord written;
@@ -385,6 +388,9 @@ public:
         if (!read_back)
             return std::nullopt;
         const auto& [settings, env, ours] = *read_back;
+        if (const auto managed = managed_in_our_way(env); managed && is_connected(env, ours))
+            return fmt::format("{}在管理员改好之前，本程序不把 Claude Code 算作已连接；断开仍会移除网关配置。",
+                               *managed);
         const auto address = text_or_empty(env[base_url_variable]);
         if (const auto names = users_in_our_way(settings, env, ours); is_connected(env, ours) && !names.empty())
             return fmt::format(
@@ -408,6 +414,11 @@ public:
     }
 
 private:
+    /// What of the administrator's undoes the connection in the file.
+    static std::optional<std::string> managed_in_our_way(const Json& env) {
+        return managed_settings_in_our_way(text_or_empty(env[base_url_variable]), text_or_empty(env[token_variable]));
+    }
+
     struct ReadBack {
         Json settings;
         Json env;
