@@ -1,6 +1,7 @@
 #include "base/digest.h"
 #include "base/text.h"
 #include "client_config/adapters.h"
+#include "client_config/claude_code_managed.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
 #include "client_config/saved_connection.h"
@@ -441,7 +442,7 @@ public:
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto [settings, env, ours] = TRY(read());
         if (!is_connected(env, ours) || !users_in_our_way(settings, env, ours).empty() ||
-            !set_aside_in_env(env).empty())
+            !set_aside_in_env(env).empty() || managed_in_our_way(env))
             return std::nullopt;
         return ConfiguredGateway{
             .api_base = text_or_empty(env[base_url_variable]) + "/v1",
@@ -454,6 +455,8 @@ public:
     }
 
     Result<ClientChange> plan_apply(const ServiceDevovurion& connection) const override {
+        if (const auto managed = managed_settings_in_our_way(gateway_root(connection.api_base), connection.api_key))
+            return fail("没有连接 Claude Code，settings.json 未被改动。{}", *managed);
         const auto record = TRY(load_written_record(adapter_kind()));
         const auto next = TRY(WrittenRecord::following(record));
         WrittenRecord written;
@@ -509,6 +512,9 @@ private:
     /// Where what of the user's reaches the gateway, or Claude Code reaches it through what is not ours.
     static std::optional<std::string> notice_of_the_gateway(const Json& settings, const Json& env,
                                                             const Ownership& ours) {
+        if (const auto managed = managed_in_our_way(env); managed && is_connected(env, ours))
+            return fmt::format("{}在管理员改好之前，本程序不把 Claude Code 算作已连接；断开仍会移除网关配置。",
+                               *managed);
         const auto address = text_or_empty(env[base_url_variable]);
         if (const auto names = users_in_our_way(settings, env, ours); is_connected(env, ours) && !names.empty())
             return fmt::format(
@@ -529,6 +535,11 @@ private:
             cleared && cleared->retired
                 ? "，但以 ZARV_SAVED_ 开头的你连接之前的设置不会和它们一起使用，断开时会改名为以 ZARV_OLD_ 开头，留在 settings.json 中 env 之外，不起作用"
                 : "");
+    }
+
+    /// What of the administrator's undoes the connection in the file.
+    static std::optional<std::string> managed_in_our_way(const Json& env) {
+        return managed_settings_in_our_way(text_or_empty(env[base_url_variable]), text_or_empty(env[token_variable]));
     }
 
     Result<ReadBack> read() const {

@@ -160,7 +160,10 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
 }
 
 Result<ClientUninstallResult> remove_claude_code() {
-    ClientUninstallResult result{ClientKind::claude_code, {}, {"登录态与项目配置（~/.claude）保留"}};
+    const auto folder = claude_code_config_dir();
+    ClientUninstallResult result{ClientKind::claude_code,
+                                 {},
+                                 {fmt::format("登录态与项目配置（{}）保留", folder ? to_text(*folder) : "~/.claude")}};
     TRY(remove_claude_code_package(result.removed));
     for (const auto& executable : claude_code_executables()) {
         TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
