@@ -120,9 +120,10 @@ public:
                std::ranges::count(split_at_white_space(list_), fingerprint(name, value)) > 0;
     }
 
-    /// Whether a value under the saved name is one that we set aside. Without a record, any is.
+    /// Whether a value under the saved name is one that we set aside. Without a record, any is beside our list; without
+    /// either, it is the user's own, and stays as it is.
     bool set_aside(std::string_view name, const Json& value) const {
-        return !record_ || record_->has_set_aside(name, value);
+        return record_ ? record_->has_set_aside(name, value) : !list_.empty();
     }
 
     /// Whether the user has put back by hand what we set aside.

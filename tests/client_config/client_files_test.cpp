@@ -227,6 +227,26 @@ TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
     EXPECT_EQ(content_of(claude_settings), original);
 }
 
+TEST_F(Connections, ClaudeCodesOddSettingsComeBackAsTheyStood) {
+    const Json files[] = {
+        // Names like ours that no record or list of ours tells for ours: the user's own, and inert.
+        R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"sk-ant-own","ZARV_SAVED_model":"haiku",
+            "env":{"A":"1","ZARV_SAVED_A":"mine"}})"_json,
+    };
+    must(connect("workbuddy"));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.compact());
+        // Connected for the first time.
+        std::ignore = platform::remove_file(own_data / "written-claude-code.json");
+        put_file(claude_settings, file.pretty());
+        must(commands.call("restore_saved_connection", client("claude-code")));
+        EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], true);
+        EXPECT_EQ(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                  "已移除网关配置，其他设置保持不变。");
+        EXPECT_EQ(content_of(claude_settings), file.pretty());
+    }
+}
+
 TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
     const struct {
         /// A null removes the variable.
@@ -743,14 +763,14 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
              });
          },
          {},
-         "断开时会改名为以 ZARV_OLD_ 开头",
-         R"({"ZARV_OLD_ANTHROPIC_API_KEY":"own","env":{"ANTHROPIC_BASE_URL":"https://gw.example",
+         "断开不会改动它们；",
+         R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","env":{"ANTHROPIC_BASE_URL":"https://gw.example",
                     "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
                     "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
                     "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
                     "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
                     "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""}})"_json,
-         "没有找到本程序能认出的网关配置。余下指向网关 https://gw.example 的设置本程序认不出是它写入的"},
+         "没有找到本程序写入的网关配置，没有做任何改动"},
         {"earlier release, listed as 1",
          earlier("1", false),
          false,
