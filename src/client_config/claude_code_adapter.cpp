@@ -241,7 +241,8 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
     const auto is_set = [](const Json::Object& members, std::string_view name) {
         return std::ranges::count(members, name, &Json::Member::first) > 0;
     };
-    std::vector<std::size_t> into_env;
+    // What comes back takes its name after the walk, so that only what the user has set counts as set anew.
+    std::vector<std::size_t> into_env, into_top;
     // Backwards, because of a repeated name the last counts.
     for (auto index = top.size(); index-- > 0;) {
         auto& member = top[index];
@@ -258,9 +259,7 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
             retire(top, member, original);
             cleared.retired = true;
         } else if (!is_set(of_env ? env : top, original)) {
-            member.first = original;
-            if (of_env)
-                into_env.push_back(index);
+            (of_env ? into_env : into_top).push_back(index);
             cleared.restored = true;
         } else {
             // The user has set it anew, and the old value is then only in the backups.
@@ -268,7 +267,10 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
             cleared.set_anew.push_back(original);
         }
     }
+    for (const auto index : into_top)
+        top[index].first.erase(0, saved_prefix.size());
     for (const auto index : into_env | std::views::reverse) {
+        top[index].first.erase(0, saved_prefix.size());
         env.push_back(std::move(top[index]));
         top[index].first = dropped;
     }

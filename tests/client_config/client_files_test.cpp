@@ -232,6 +232,8 @@ TEST_F(Connections, ClaudeCodesOddSettingsComeBackAsTheyStood) {
         // Names like ours that no record or list of ours tells for ours: the user's own, and inert.
         R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"sk-ant-own","ZARV_SAVED_model":"haiku",
             "env":{"A":"1","ZARV_SAVED_A":"mine"}})"_json,
+        // Of a repeated name Claude Code takes the last; neither is set anew while connected.
+        R"({"apiKeyHelper":"echo one","apiKeyHelper":"echo two","model":"opus","model":"sonnet"})"_json,
     };
     must(connect("workbuddy"));
     for (const auto& file : files) {
