@@ -361,9 +361,17 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
         std::erase_if(*env.object(), [](const Json::Member& variable) { return variable.first == dropped; });
         settings.set("env", std::move(env));
     }
-    Connected connected{TRY(without_ours(settings, ours, next)).settings, next};
+    const auto cleared = TRY(without_ours(settings, ours, next));
+    Connected connected{cleared.settings, next};
     auto& top = *connected.settings.object();
-    set_aside(top, top, waits_at_the_top, connected.record);
+    // A model that Claude Code may have rewritten beside an earlier release's aliases is not known for the user's: it
+    // stays in place, and disconnecting says so.
+    set_aside(
+        top, top,
+        [&](std::string_view name) {
+            return waits_at_the_top(name) && !(name == model_setting && cleared.model_may_be_rewritten);
+        },
+        connected.record);
     auto env = TRY(env_of(connected.settings));
     set_aside(*env.object(), top, is_set_by_us, connected.record);
 

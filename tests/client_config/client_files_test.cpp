@@ -497,6 +497,16 @@ TEST_F(Connections, ClaudeCodesModelComesBackAsItStoodBeforeConnecting) {
          "model 在连接期间被重新设置过，保留的是现在的值"},
         {R"({"model":"opus"})"_json, left_in_place, R"({"model":"opus[1m]"})"_json,
          "model 是 opus[1m]：连接期间第一次启动的 Claude Code 会把 opus 自动改成 opus[1m]"},
+        // Connected again by this release, as the status asks where such a release left more: still not known for
+        // theirs.
+        {R"({"model":"opus"})"_json,
+         [&] {
+             left_in_place();
+             first_start();
+             must(commands.call("restore_saved_connection", client("claude-code")));
+         },
+         R"({"model":"opus[1m]"})"_json,
+         "model 是 opus[1m]：连接期间第一次启动的 Claude Code 会把 opus 自动改成 opus[1m]"},
     };
     must(connect("workbuddy"));
     for (const auto& [before, meanwhile, cleared, said] : cases) {
