@@ -44,7 +44,7 @@ struct Merged {
 };
 
 /// managed-settings.json, then the drop-ins beside it in the order of their names. Claude Code passes over hidden
-/// ones and those that are not JSON.
+/// ones, those that are not JSON, and folders.
 Result<std::vector<Path>> managed_files(const Path& folder) {
     std::vector<Path> files;
     if (platform::path_exists(folder / "managed-settings.json"))
@@ -55,7 +55,7 @@ Result<std::vector<Path>> managed_files(const Path& folder) {
     auto listed = TRY(explain(platform::list_folder(drop_ins), "读取 {} 失败：{}", drop_ins));
     std::erase_if(listed, [](const Path& file) {
         const auto name = to_text(file.filename());
-        return name.starts_with('.') || !name.ends_with(".json");
+        return name.starts_with('.') || !name.ends_with(".json") || platform::is_folder(file);
     });
     std::ranges::sort(listed, {}, [](const Path& file) { return to_text(file.filename()); });
     files.insert(files.end(), listed.begin(), listed.end());

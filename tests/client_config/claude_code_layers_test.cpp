@@ -91,7 +91,8 @@ TEST_F(ClaudeCodeLayers, ManagedSettingsThatUndoTheConnectionAreNamedAndNotConne
          "managed-settings.d/20.json",
          "env.ANTHROPIC_CUSTOM_HEADERS"},
         {{{"managed-settings.d/.10.json", R"({"apiKeyHelper":"get-key"})"},
-          {"managed-settings.d/10.txt", R"({"apiKeyHelper":"get-key"})"}},
+          {"managed-settings.d/10.txt", R"({"apiKeyHelper":"get-key"})"},
+          {"managed-settings.d/10.json/managed-settings.json", R"({"apiKeyHelper":"get-key"})"}},
          "",
          ""},
         // Claude Code then refuses to start.
