@@ -241,8 +241,9 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
     const auto is_set = [](const Json::Object& members, std::string_view name) {
         return std::ranges::count(members, name, &Json::Member::first) > 0;
     };
-    // What comes back takes its name after the walk, so that only what the user has set counts as set anew.
-    std::vector<std::size_t> into_env, into_top;
+    // What comes back or is retired takes its name after the walk, so that only what the user has set counts as set
+    // anew, and each of a name that they repeated stays.
+    std::vector<std::size_t> into_env, into_top, into_retired;
     // Backwards, because of a repeated name the last counts.
     for (auto index = top.size(); index-- > 0;) {
         auto& member = top[index];
@@ -256,7 +257,7 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
             cleared.left.add_set_aside(original, member.second);
         } else if (moved && belongs_to_a_connection(original)) {
             // So that no credential meets an address that it was not meant for.
-            retire(top, member, original);
+            into_retired.push_back(index);
             cleared.retired = true;
         } else if (!is_set(of_env ? env : top, original)) {
             (of_env ? into_env : into_top).push_back(index);
@@ -267,6 +268,16 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
             cleared.set_anew.push_back(original);
         }
     }
+    // In place of what was retired before under the same name.
+    for (const auto index : into_retired) {
+        const auto retired =
+            with_prefix(retired_prefix, std::string_view(top[index].first).substr(saved_prefix.size()));
+        for (auto& other : top)
+            if (other.first == retired)
+                other.first = dropped;
+    }
+    for (const auto index : into_retired)
+        top[index].first.replace(0, saved_prefix.size(), retired_prefix);
     for (const auto index : into_top)
         top[index].first.erase(0, saved_prefix.size());
     for (const auto index : into_env | std::views::reverse) {

@@ -264,6 +264,11 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
          R"({"env":{"ANTHROPIC_BASE_URL":"https://own.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"old",
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // Each of a name that they had repeated stays, the one that counted last.
+        {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
+         R"({"env":{"ANTHROPIC_BASE_URL":"https://own.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"first",
+             "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json,
+         R"({"ANTHROPIC_API_KEY":"first","ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
          R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})"_json},
         // Their key goes to the gateway beside our token: no longer connected as we connect it.
