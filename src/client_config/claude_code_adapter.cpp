@@ -5,6 +5,9 @@
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
 #include "client_config/saved_connection.h"
+#include "platform/files.h"
+#include "storage/atomic_file.h"
+#include "storage/user_folders.h"
 
 #include <ranges>
 
@@ -511,6 +514,21 @@ public:
     }
 
     std::optional<std::string> status_notice() const override {
+        const auto own = notice_of_the_file();
+        const auto home = notice_of_the_home_folder();
+        if (!own || !home)
+            return own ? own : home;
+        return *own + *home;
+    }
+
+private:
+    struct ReadBack {
+        Json settings;
+        Json env;
+        Ownership ours;
+    };
+
+    std::optional<std::string> notice_of_the_file() const {
         const auto read_back = read();
         if (!read_back)
             return std::nullopt;
@@ -524,12 +542,31 @@ public:
             notice_of_the_gateway(settings, env, ours).value_or(""));
     }
 
-private:
-    struct ReadBack {
-        Json settings;
-        Json env;
-        Ownership ours;
-    };
+    /// Earlier releases wrote ~/.claude/settings.json even where CLAUDE_CONFIG_DIR names another folder. Started in
+    /// the home folder, Claude Code reads that file as the project's, and hands its "env" to every command it runs.
+    std::optional<std::string> notice_of_the_home_folder() const {
+        const auto home = user_home_dir();
+        if (!home)
+            return std::nullopt;
+        const auto file = *home / ".claude" / "settings.json";
+        const auto same = [](const Path& one, const Path& other) {
+            const auto real = [](const Path& path) {
+                return platform::canonical_path(path).value_or(path.lexically_normal());
+            };
+            return real(one) == real(other);
+        };
+        const auto text = read_file_if_present(file);
+        if (same(file, adapter_paths().config_path) || !text || !*text)
+            return std::nullopt;
+        const auto settings = parse_json_config(**text);
+        const auto env = settings ? env_of(*settings) : Result<Json>(fail("{}", settings.error()));
+        const auto names = env ? set_aside_in_env(*env) : std::vector<std::string>{};
+        if (names.empty())
+            return std::nullopt;
+        return fmt::format(
+            "{} 的 env 里有 {}，这是旧版本写在那里时放到一边的你自己的设置。环境变量 CLAUDE_CONFIG_DIR 让 Claude Code 改用别的文件夹，但在主文件夹中启动时，它仍会把这个文件当作项目设置读取，并把 env 里的值交给它运行的每个命令，网关上的模型因此能读到它们。本程序不会改动这个文件：请把这些设置移到 env 之外，或者删掉它们。",
+            file, join(names, "、"));
+    }
 
     /// Where what of the user's reaches the gateway, or Claude Code reaches it through what is not ours.
     static std::optional<std::string> notice_of_the_gateway(const Json& settings, const Json& env,

@@ -24,6 +24,25 @@ TEST_F(ClaudeCodeLayers, ItsFilesAreWhereClaudeConfigDirSays) {
     must(commands.call("clear_client_config", client("claude-code")));
     EXPECT_EQ(json_in(elsewhere / "settings.json"), Json::Object{});
 
+    // Earlier releases wrote ~/.claude all the same. Started in the home folder, Claude Code reads that file as the
+    // project's, and hands its "env" to every command that it runs.
+    put_file(claude_settings, R"({"env":{"ZARV_SAVED_ANTHROPIC_API_KEY":"sk-ant-own","ANTHROPIC_MODEL":"large"}})");
+    must(connect_claude_code());
+    EXPECT_THAT(text_or_empty(status()["claudeCodeNotice"]),
+                testing::AllOf(HasSubstr(to_text(claude_settings)), HasSubstr("ZARV_SAVED_ANTHROPIC_API_KEY")));
+    must(commands.call("clear_client_config", client("claude-code")));
+    EXPECT_THAT(text_or_empty(status()["claudeCodeNotice"]), HasSubstr("ZARV_SAVED_ANTHROPIC_API_KEY"));
+    put_file(claude_settings, R"({"env":{"ANTHROPIC_MODEL":"large"},"ZARV_SAVED_ANTHROPIC_API_KEY":"sk-ant-own"})");
+    EXPECT_TRUE(status()["claudeCodeNotice"].is_null());
+    // Where it is Claude Code's own file, the status says so once.
+    set_variable("CLAUDE_CONFIG_DIR", to_text(home / ".claude/"));
+    put_file(claude_settings, R"({"env":{"ZARV_SAVED_ANTHROPIC_API_KEY":"sk-ant-own"}})");
+    EXPECT_THAT(
+        text_or_empty(status()["claudeCodeNotice"]),
+        testing::AllOf(HasSubstr("ZARV_SAVED_ANTHROPIC_API_KEY"), testing::Not(HasSubstr("CLAUDE_CONFIG_DIR"))));
+    std::ignore = platform::remove_file(claude_settings);
+    std::ignore = platform::remove_empty_folder(home / ".claude");
+
     // Claude Code takes an empty variable for none, and any other from the folder where it was started.
     set_variable("CLAUDE_CONFIG_DIR", "");
     must(connect_claude_code());
