@@ -2,6 +2,7 @@
 #include "base/text.h"
 #include "client_config/adapters.h"
 #include "client_config/claude_code_managed.h"
+#include "client_config/claude_code_settings.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
 #include "client_config/saved_connection.h"
@@ -28,17 +29,13 @@ constexpr std::array<std::string_view, 4> model_variables{"ANTHROPIC_MODEL", "AN
                                                           "ANTHROPIC_DEFAULT_HAIKU_MODEL"};
 /// Headers that go with every request, and the switches to a cloud of the user's or to another provider. Like the key,
 /// each is written empty, which Claude Code takes for unset, so that one in the user's environment is kept back too.
-constexpr std::array<std::string_view, 7> kept_back_variables{"ANTHROPIC_CUSTOM_HEADERS",
-                                                              "CLAUDE_CODE_USE_BEDROCK",
-                                                              "CLAUDE_CODE_USE_VERTEX",
-                                                              "CLAUDE_CODE_USE_FOUNDRY",
-                                                              "CLAUDE_CODE_USE_MANTLE",
-                                                              "CLAUDE_CODE_USE_ANTHROPIC_AWS",
-                                                              "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD"};
-/// Commands at the top level whose output goes to the gateway beside ours: a key, and headers that override
-/// ANTHROPIC_CUSTOM_HEADERS. They are only ever moved: a null there makes Claude Code refuse the whole file, our "env"
-/// with it.
-constexpr std::array<std::string_view, 2> helper_settings{"apiKeyHelper", "customHeadersHelper"};
+constexpr auto kept_back_variables = [] {
+    std::array<std::string_view, 1 + claude_code_provider_switches.size()> names{"ANTHROPIC_CUSTOM_HEADERS"};
+    std::ranges::copy(claude_code_provider_switches, names.begin() + 1);
+    return names;
+}();
+/// They are only ever moved: a null there makes Claude Code refuse the whole file, our "env" with it.
+constexpr auto& helper_settings = claude_code_helper_settings;
 /// The user's model waits aside too, though our ANTHROPIC_MODEL overrides it meanwhile: the first start of a Claude
 /// Code new to this profile rewrites "opus", and the ids of older Opus models, to this while our aliases are set.
 constexpr std::string_view model_setting = "model";
@@ -169,8 +166,10 @@ std::vector<std::string> users_in_our_way(const Json& settings, const Json& env,
     };
     if (is_users(own_key_variable))
         names.emplace_back(own_key_variable);
+    // A switch that is off takes Claude Code nowhere.
     for (const auto name : kept_back_variables)
-        if (is_users(name))
+        if (is_users(name) &&
+            (std::ranges::count(claude_code_provider_switches, name) == 0 || is_switched_on(*env.find(name))))
             names.emplace_back(name);
     return names;
 }

@@ -1,6 +1,7 @@
 #include "client_config/claude_code_managed.h"
 
 #include "base/text.h"
+#include "client_config/claude_code_settings.h"
 #include "client_config/connection.h"
 #include "client_config/json_config.h"
 #include "platform/files.h"
@@ -12,13 +13,8 @@
 namespace helmwise {
 namespace {
 
-/// Each turns Claude Code to a cloud of the user's or to another provider, where its value is not one of "off".
-constexpr std::array<std::string_view, 6> provider_switches{
-    "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX",        "CLAUDE_CODE_USE_FOUNDRY",
-    "CLAUDE_CODE_USE_MANTLE",  "CLAUDE_CODE_USE_ANTHROPIC_AWS", "CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD"};
 /// Any of these asks for a sign-in to Anthropic, and Claude Code then refuses a token for a gateway.
 constexpr std::array<std::string_view, 2> sign_in_settings{"forceLoginMethod", "forceLoginOrgUUID"};
-constexpr std::array<std::string_view, 2> helper_settings{"apiKeyHelper", "customHeadersHelper"};
 /// The providers that Claude Code may use; a gateway is one only where its address is pinned beside the list.
 constexpr std::string_view providers_setting = "allowedProviders";
 constexpr std::string_view gateway_provider = "customEndpoint";
@@ -89,11 +85,6 @@ std::string text_of(const Json& value) {
     return value.text() ? *value.text() : value.compact();
 }
 
-bool is_off(const Json& value) {
-    const auto text = to_ascii_lower(trim(text_of(value)));
-    return text.empty() || text == "0" || text == "false" || text == "no" || text == "off";
-}
-
 std::string named(const Managed& setting, std::string_view name) {
     return fmt::format("{} 里的 {}", setting.file, name);
 }
@@ -119,11 +110,11 @@ std::optional<std::string> managed_settings_in_our_way(std::string_view gateway_
     for (const auto name : {"ANTHROPIC_API_KEY", "ANTHROPIC_CUSTOM_HEADERS"})
         if (const auto* theirs = env(name); theirs && !trim(text_of(theirs->value)).empty())
             credentials.push_back(named(*theirs, fmt::format("env.{}", name)));
-    for (const auto name : helper_settings)
+    for (const auto name : claude_code_helper_settings)
         if (const auto* helper = top(name); helper && !trim(text_of(helper->value)).empty())
             credentials.push_back(named(*helper, name));
-    for (const auto name : provider_switches)
-        if (const auto* on = env(name); on && !is_off(on->value))
+    for (const auto name : claude_code_provider_switches)
+        if (const auto* on = env(name); on && is_switched_on(on->value))
             away.push_back(named(*on, fmt::format("env.{}", name)));
     for (const auto name : sign_in_settings)
         if (const auto* sign_in = top(name))

@@ -654,6 +654,14 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          "CLAUDE_CODE_USE_ANTHROPIC_AWS",
          in_env(R"({"CLAUDE_CODE_USE_ANTHROPIC_AWS":"1"})"_json)},
+        // As Claude Code reads a switch, "2" is off.
+        {"a provider switched off while connected",
+         R"({})"_json,
+         true,
+         [&] { edit_env([](auto& env) { env.emplace_back("CLAUDE_CODE_USE_BEDROCK", "2"); }); },
+         {},
+         {},
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"2"})"_json)},
         // Renewed twice: the token that the connection replaced last is the one that stays.
         {"4. a token renewed by hand, then connected again to another address",
          in_env(own),
