@@ -205,8 +205,9 @@ struct Cleared {
     /// Whether anything of ours went, and anything set aside came back.
     bool removed = false;
     bool restored = false;
-    /// Whether what an earlier release left in "env" has been moved out of it.
-    bool lifted = false;
+    /// What an earlier release left in "env" and that now stays out of it, retired or still set aside, as it is named
+    /// at the top level. What of it came back is restored.
+    std::vector<std::string> lifted;
     /// What we set aside that did not come back, since it has been set anew meanwhile.
     std::vector<std::string> set_anew;
     /// Whether the model left beside our aliases, not set aside, is what Claude Code makes of "opus" then.
@@ -217,15 +218,17 @@ struct Cleared {
 constexpr std::string_view dropped{"\0", 1};
 
 /// Takes what earlier releases set aside or retired within "env" out of it, to wait at the top level as ours does.
-bool lift_out_of_env(Json::Object& top, Json::Object& env) {
-    const auto before = env.size();
+/// Gives the names of what it took.
+std::vector<std::string> lift_out_of_env(Json::Object& top, Json::Object& env) {
+    std::vector<std::string> lifted;
     for (auto& variable : env)
         if (is_set_aside_in_env(variable)) {
+            lifted.push_back(variable.first);
             top.push_back(std::move(variable));
             variable.first = dropped;
         }
     std::erase_if(env, [](const Json::Member& variable) { return variable.first == dropped; });
-    return env.size() != before;
+    return lifted;
 }
 
 /// Gives a retired value of the user's its name at the top level, where no older one of that name stays beside it.
@@ -296,7 +299,7 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours, Writte
     auto env = TRY(env_of(settings));
     Cleared cleared{.settings = settings, .left = std::move(left), .address_stays = address_stays(env, ours)};
     auto& top = *cleared.settings.object();
-    cleared.lifted = lift_out_of_env(top, *env.object());
+    const auto lifted = lift_out_of_env(top, *env.object());
     const bool moved = !cleared.address_stays && has_moved(cleared.settings, env, ours);
     // One member at a time: where a name is repeated, the user's stays.
     std::erase_if(*env.object(), [&](const Json::Member& variable) {
@@ -318,6 +321,12 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours, Writte
     bring_back(top, *env.object(), ours, moved, cleared);
     if (std::ranges::count(cleared.set_anew, model_setting) > 0)
         cleared.model_may_be_rewritten = false;
+    // What stays at the top level under its name, or retired under the other.
+    for (const auto& name : lifted)
+        for (const auto prefix : {saved_prefix, retired_prefix})
+            if (const auto now = with_prefix(prefix, *original_of(name));
+                std::ranges::count(top, now, &Json::Member::first) > 0 && std::ranges::count(cleared.lifted, now) == 0)
+                cleared.lifted.push_back(now);
 
     if (env.object()->empty() && settings["env"].object() && !settings["env"].object()->empty())
         cleared.settings.erase("env");
@@ -423,9 +432,9 @@ std::string said_of_the_rest(const Cleared& cleared) {
         said += fmt::format(
             "settings.json 里的 model 是 {0}：连接期间第一次启动的 Claude Code 会把 opus 自动改成 {0}，本程序不知道连接之前是什么，如原来是 opus，请改回。",
             rewritten_opus);
-    if (cleared.lifted)
-        said +=
-            "旧版本放在 env 里的以 ZARV_SAVED_ 或 ZARV_OLD_ 开头的设置已移到 env 之外，Claude Code 不会再把它们交给它运行的命令。";
+    if (!cleared.lifted.empty())
+        said += fmt::format("旧版本放在 env 里的 {} 已移到 env 之外，Claude Code 不会再把它们交给它运行的命令。",
+                            join(cleared.lifted, "、"));
     return said;
 }
 
@@ -536,8 +545,10 @@ private:
         if (names.empty())
             return notice_of_the_gateway(settings, env, ours);
         return fmt::format(
-            "settings.json 的 env 里有 {}，这是旧版本放到一边的你自己的设置：Claude Code 会把 env 里的值都交给它运行的每个命令、钩子和 MCP 服务器，网关上的模型因此能读到它们。请{}一次 Claude Code，它们会移到 env 之外。{}",
-            join(names, "、"), is_connected(env, ours) ? "重新连接或断开" : "断开",
+            "settings.json 的 env 里有 {}，这是旧版本放到一边的你自己的设置：Claude Code 会把 env 里的值都交给它运行的每个命令、钩子和 MCP 服务器，网关上的模型因此能读到它们。{}断开时能恢复的会以原来的名字回到 env 里，和连接之前一样，其余的移到 env 之外。{}",
+            join(names, "、"),
+            is_connected(env, ours) ? "请重新连接或断开一次 Claude Code：重新连接会把它们移到 env 之外；"
+                                    : "请断开一次 Claude Code：",
             notice_of_the_gateway(settings, env, ours).value_or(""));
     }
 

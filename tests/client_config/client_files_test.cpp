@@ -427,9 +427,10 @@ TEST_F(Connections, ClaudeCodeHandsNothingOfTheUsersToTheCommandsThatItRuns) {
         edit(as_left_before);
         const auto before = status();
         EXPECT_EQ(before["claudeCodeConfigured"], false);
-        EXPECT_THAT(
-            text_or_empty(before["claudeCodeNotice"]),
-            testing::AllOf(HasSubstr("env 里有 ZARV_SAVED_ANTHROPIC_API_KEY、"), HasSubstr("重新连接或断开一次")));
+        EXPECT_THAT(text_or_empty(before["claudeCodeNotice"]),
+                    testing::AllOf(HasSubstr("env 里有 ZARV_SAVED_ANTHROPIC_API_KEY、"),
+                                   HasSubstr("重新连接或断开一次"),
+                                   HasSubstr("断开时能恢复的会以原来的名字回到 env 里")));
         EXPECT_EQ(before["claudeCodeHoldsOurSettings"], true);
         if (connects) {
             reconnect();
@@ -437,7 +438,9 @@ TEST_F(Connections, ClaudeCodeHandsNothingOfTheUsersToTheCommandsThatItRuns) {
             EXPECT_TRUE(status()["claudeCodeNotice"].is_null());
             EXPECT_THAT(disconnect(), HasSubstr("现在按你自己的设置访问 https://own.example"));
         } else {
-            EXPECT_THAT(disconnect(), HasSubstr("已移到 env 之外"));
+            // All of it comes back into "env", as it stood before connecting.
+            EXPECT_THAT(disconnect(), testing::AllOf(HasSubstr("现在按你自己的设置访问 https://own.example"),
+                                                     Not(HasSubstr("env 之外"))));
         }
         EXPECT_EQ(json_in(claude_settings).sorted(), original.sorted());
     }
@@ -448,7 +451,9 @@ TEST_F(Connections, ClaudeCodeHandsNothingOfTheUsersToTheCommandsThatItRuns) {
     EXPECT_THAT(text_or_empty(retired["claudeCodeNotice"]),
                 testing::AllOf(HasSubstr("env 里有 ZARV_OLD_ANTHROPIC_API_KEY"), HasSubstr("请断开一次")));
     EXPECT_EQ(retired["claudeCodeHoldsOurSettings"], true);
-    EXPECT_THAT(disconnect(), testing::AllOf(HasSubstr("已移到 env 之外"), Not(HasSubstr("已移除网关配置"))));
+    EXPECT_THAT(disconnect(),
+                testing::AllOf(HasSubstr("旧版本放在 env 里的 ZARV_OLD_ANTHROPIC_API_KEY 已移到 env 之外"),
+                               Not(HasSubstr("已移除网关配置"))));
     EXPECT_EQ(
         json_in(claude_settings),
         R"({"env":{"ANTHROPIC_BASE_URL":"https://other.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"sk-ant-own"})"_json);
@@ -573,7 +578,6 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
     const auto seven = fmt::format("{} {}", six, sha256_hex(R"(ANTHROPIC_API_KEY="")").substr(0, 8));
     // Which Claude Code hands to every command that it runs, until the file is connected or disconnected again.
     const auto kept_in_env = "env 里有 ZARV_SAVED_ANTHROPIC_API_KEY";
-    const auto lifted = "以 ZARV_SAVED_ 或 ZARV_OLD_ 开头的设置已移到 env 之外";
     const struct {
         std::string_view about;
         Json before;
@@ -796,22 +800,21 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
                     "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
                     "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""}})"_json,
          "没有找到本程序写入的网关配置，没有做任何改动"},
+        // What an earlier release set aside in "env" comes back into it, under its own name, as it stood.
         {"earlier release, listed as 1",
          earlier("1", false),
          false,
          {},
          {},
          kept_in_env,
-         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
-         lifted},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, six fingerprints",
          earlier(six, false),
          false,
          {},
          {},
          kept_in_env,
-         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
-         lifted},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, six fingerprints, and a model set by hand since",
          [&] {
              auto file = earlier(six, false);
@@ -822,8 +825,7 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          kept_in_env,
-         in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"mine"})"_json),
-         lifted},
+         in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"mine"})"_json)},
         // An empty key adds no credential, whichever list it stands beside.
         {"earlier release, listed as 1, with the empty key",
          earlier("1", true),
@@ -831,24 +833,21 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          kept_in_env,
-         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
-         lifted},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, six fingerprints, with the empty key",
          earlier(six, true),
          false,
          {},
          {},
          kept_in_env,
-         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
-         lifted},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, seven fingerprints",
          earlier(seven, true),
          false,
          {},
          {},
          kept_in_env,
-         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
-         lifted},
+         in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         // Earlier releases did not set it aside, so it reaches the gateway until Claude Code is connected again.
         {"earlier release, with their key helper",
          [&] {
@@ -860,8 +859,7 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          {},
          "apiKeyHelper 不是本程序写入的",
-         R"({"apiKeyHelper":"print-key","env":{"ANTHROPIC_API_KEY":"own"}})"_json,
-         lifted},
+         R"({"apiKeyHelper":"print-key","env":{"ANTHROPIC_API_KEY":"own"}})"_json},
         {"earlier release, then connected",
          earlier(six, false),
          false,
