@@ -159,11 +159,19 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
     return {};
 }
 
+/// Where Claude Code keeps them, as far as it is known: a folder that is no full path is found from wherever Claude
+/// Code starts.
+std::string claude_code_folder_as_named() {
+    if (const auto folder = claude_code_config_dir())
+        return to_text(*folder);
+    if (const auto chosen = platform::environment_path("CLAUDE_CONFIG_DIR"); chosen && !chosen->empty())
+        return fmt::format("环境变量 CLAUDE_CONFIG_DIR 指向的 {}，相对于 Claude Code 启动时的当前目录", *chosen);
+    return "~/.claude";
+}
+
 Result<ClientUninstallResult> remove_claude_code() {
-    const auto folder = claude_code_config_dir();
-    ClientUninstallResult result{ClientKind::claude_code,
-                                 {},
-                                 {fmt::format("登录态与项目配置（{}）保留", folder ? to_text(*folder) : "~/.claude")}};
+    ClientUninstallResult result{
+        ClientKind::claude_code, {}, {fmt::format("登录态与项目配置（{}）保留", claude_code_folder_as_named())}};
     TRY(remove_claude_code_package(result.removed));
     for (const auto& executable : claude_code_executables()) {
         TRY(explain(platform::remove_file(executable), "删除 {} 失败：{}", executable));
