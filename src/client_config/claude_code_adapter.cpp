@@ -214,8 +214,34 @@ struct Cleared {
     bool model_may_be_rewritten = false;
 };
 
-/// Members are dropped after a walk, marked by a name that no setting has.
+/// Members are dropped after a walk, marked by a name that no setting has. A variable that leaves "env" leaves its
+/// place marked so, with the name that it had before it was set aside: a value of that name goes there in its stead,
+/// ours on connecting and the user's again on disconnecting, so that "env" keeps its order.
 constexpr std::string_view dropped{"\0", 1};
+
+std::string place_of(std::string_view original) {
+    return with_prefix(dropped, original);
+}
+
+void erase_dropped(Json::Object& members) {
+    std::erase_if(members, [](const Json::Member& member) { return member.first.starts_with(dropped); });
+}
+
+/// Moves a variable out of "env" to the top level, under `name`.
+void move_to_top(Json::Object& top, Json::Member& variable, std::string name, std::string_view original) {
+    auto place = place_of(original);
+    top.emplace_back(std::move(name), std::move(variable.second));
+    variable.first = std::move(place);
+}
+
+/// Puts a variable into "env" where one of its name left it, or else at the end.
+void put_in_place(Json::Object& env, std::string name, Json value) {
+    const auto place = std::ranges::find(env, place_of(name), &Json::Member::first);
+    if (place == env.end())
+        env.emplace_back(std::move(name), std::move(value));
+    else
+        *place = {std::move(name), std::move(value)};
+}
 
 /// Takes what earlier releases set aside or retired within "env" out of it, to wait at the top level as ours does.
 /// Gives the names of what it took.
@@ -224,20 +250,18 @@ std::vector<std::string> lift_out_of_env(Json::Object& top, Json::Object& env) {
     for (auto& variable : env)
         if (is_set_aside_in_env(variable)) {
             lifted.push_back(variable.first);
-            top.push_back(std::move(variable));
-            variable.first = dropped;
+            const auto original = std::string(*original_of(variable.first));
+            move_to_top(top, variable, variable.first, original);
         }
-    std::erase_if(env, [](const Json::Member& variable) { return variable.first == dropped; });
     return lifted;
 }
 
-/// Gives a retired value of the user's its name at the top level, where no older one of that name stays beside it.
-void retire(Json::Object& top, Json::Member& member, std::string_view original) {
+/// A value retired under `original` takes the place of one retired before under the same name.
+void drop_retired(Json::Object& top, std::string_view original) {
     const auto retired = with_prefix(retired_prefix, original);
     for (auto& other : top)
         if (other.first == retired)
             other.first = dropped;
-    member.first = retired;
 }
 
 /// Brings back what we set aside, each into "env" or the top level where it stood. Where the address stays, it stays
@@ -273,24 +297,17 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
             cleared.set_anew.push_back(original);
         }
     }
-    // In place of what was retired before under the same name.
-    for (const auto index : into_retired) {
-        const auto retired =
-            with_prefix(retired_prefix, std::string_view(top[index].first).substr(saved_prefix.size()));
-        for (auto& other : top)
-            if (other.first == retired)
-                other.first = dropped;
-    }
+    for (const auto index : into_retired)
+        drop_retired(top, std::string_view(top[index].first).substr(saved_prefix.size()));
     for (const auto index : into_retired)
         top[index].first.replace(0, saved_prefix.size(), retired_prefix);
     for (const auto index : into_top)
         top[index].first.erase(0, saved_prefix.size());
     for (const auto index : into_env | std::views::reverse) {
-        top[index].first.erase(0, saved_prefix.size());
-        env.push_back(std::move(top[index]));
+        put_in_place(env, top[index].first.substr(saved_prefix.size()), std::move(top[index].second));
         top[index].first = dropped;
     }
-    std::erase_if(top, [](const Json::Member& member) { return member.first == dropped; });
+    erase_dropped(top);
     std::ranges::reverse(cleared.set_anew);
 }
 
@@ -301,24 +318,24 @@ Result<Cleared> without_ours(const Json& settings, const Ownership& ours, Writte
     auto& top = *cleared.settings.object();
     const auto lifted = lift_out_of_env(top, *env.object());
     const bool moved = !cleared.address_stays && has_moved(cleared.settings, env, ours);
-    // One member at a time: where a name is repeated, the user's stays.
-    std::erase_if(*env.object(), [&](const Json::Member& variable) {
+    // One member at a time: where a name is repeated, the user's stays. Ours leave their places to the user's.
+    for (auto& variable : *env.object()) {
         if (variable.first == managed_variable)
-            return true;
+            variable.first = dropped;
         if (!ours.wrote(variable))
-            return false;
+            continue;
         cleared.removed = true;
         // What keeps the user's environment from reaching the address that stays, stays with it.
         if (cleared.address_stays && variable.first != token_variable &&
-            std::ranges::count(model_variables, variable.first) == 0) {
+            std::ranges::count(model_variables, variable.first) == 0)
             cleared.left.add_written(variable.first, variable.second);
-            return false;
-        }
-        return true;
-    });
+        else
+            variable.first = place_of(variable.first);
+    }
     // A model beside ours was left in place by an earlier release, or chosen since where none was set aside.
     cleared.model_may_be_rewritten = cleared.removed && settings[model_setting] == Json(rewritten_opus);
     bring_back(top, *env.object(), ours, moved, cleared);
+    erase_dropped(*env.object());
     if (std::ranges::count(cleared.set_anew, model_setting) > 0)
         cleared.model_may_be_rewritten = false;
     // What stays at the top level under its name, or retired under the other.
@@ -347,19 +364,24 @@ std::vector<std::pair<std::string_view, std::string>> our_values(const ServiceDe
     return values;
 }
 
-/// Sets aside at the top level what of `from` is in our way: in place where `from` is the top level.
-void set_aside(Json::Object& from, Json::Object& top, const std::function<bool(std::string_view)>& is_in_our_way,
-               WrittenRecord& record) {
-    for (auto& member : from)
+/// Sets aside what of the top level is in our way, where it stands.
+void set_aside_at_the_top(Json::Object& top, const std::function<bool(std::string_view)>& is_in_our_way,
+                          WrittenRecord& record) {
+    for (auto& member : top)
         if (is_in_our_way(member.first)) {
             record.add_set_aside(member.first, member.second);
             member.first.insert(0, saved_prefix);
-            if (&from != &top) {
-                top.push_back(std::move(member));
-                member.first = dropped;
-            }
         }
-    std::erase_if(from, [](const Json::Member& member) { return member.first == dropped; });
+}
+
+/// Sets aside at the top level what of "env" is in our way, leaving its place to ours.
+void set_aside_out_of_env(Json::Object& env, Json::Object& top, WrittenRecord& record) {
+    for (auto& variable : env)
+        if (is_set_by_us(variable.first)) {
+            record.add_set_aside(variable.first, variable.second);
+            const auto original = variable.first;
+            move_to_top(top, variable, with_prefix(saved_prefix, original), original);
+        }
 }
 
 struct Connected {
@@ -372,15 +394,15 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
     // A token that the user put beside our address was meant for it: the connection replaces it, and it stays inert.
     if (auto env = TRY(env_of(settings)); address_stays(env, ours)) {
         auto& top = *settings.object();
+        // Out of "env" first, so that a token that an earlier release retired there is replaced too.
         lift_out_of_env(top, *env.object());
         for (auto& variable : *env.object())
             if (is_renewed_token(variable, ours)) {
-                top.push_back(std::move(variable));
-                retire(top, top.back(), token_variable);
-                variable.first = dropped;
+                drop_retired(top, token_variable);
+                move_to_top(top, variable, with_prefix(retired_prefix, token_variable), token_variable);
             }
-        std::erase_if(top, [](const Json::Member& member) { return member.first == dropped; });
-        std::erase_if(*env.object(), [](const Json::Member& variable) { return variable.first == dropped; });
+        erase_dropped(top);
+        erase_dropped(*env.object());
         settings.set("env", std::move(env));
     }
     const auto cleared = TRY(without_ours(settings, ours, next));
@@ -388,21 +410,22 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
     auto& top = *connected.settings.object();
     // A model that Claude Code may have rewritten beside an earlier release's aliases is not known for the user's: it
     // stays in place, and disconnecting says so.
-    set_aside(
-        top, top,
+    set_aside_at_the_top(
+        top,
         [&](std::string_view name) {
             return waits_at_the_top(name) && !(name == model_setting && cleared.model_may_be_rewritten);
         },
         connected.record);
     auto env = TRY(env_of(connected.settings));
-    set_aside(*env.object(), top, is_set_by_us, connected.record);
+    set_aside_out_of_env(*env.object(), top, connected.record);
 
     std::vector<std::string> fingerprints;
     for (const auto& [name, value] : our_values(connection)) {
-        env.object()->emplace_back(name, value);
+        put_in_place(*env.object(), std::string(name), Json(value));
         connected.record.add_written(name, Json(value));
         fingerprints.push_back(fingerprint(name, Json(value)));
     }
+    erase_dropped(*env.object());
     env.set(managed_variable, join(fingerprints, " "));
     connected.settings.set("env", std::move(env));
     return connected;

@@ -203,9 +203,8 @@ TEST_F(Connections, WorkBuddysModelsAreOursByTheRecordAndLeaveItsPickerWhoeverLi
 }
 
 TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
-    // What comes back into "env" comes after the rest of it.
     const auto original =
-        R"({"env":{"A":"1","ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"own"},"hooks":{}})"_json.pretty();
+        R"({"env":{"ANTHROPIC_API_KEY":"own","A":"1","ANTHROPIC_MODEL":"own"},"hooks":{}})"_json.pretty();
     put_file(claude_settings, original);
     must(commands.call("clear_client_config", client("claude-code")));
     EXPECT_EQ(content_of(claude_settings), original);
