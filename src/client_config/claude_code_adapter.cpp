@@ -256,12 +256,12 @@ std::vector<std::string> lift_out_of_env(Json::Object& top, Json::Object& env) {
     return lifted;
 }
 
-/// A value retired under `original` takes the place of one retired before under the same name.
-void drop_retired(Json::Object& top, std::string_view original) {
-    const auto retired = with_prefix(retired_prefix, original);
-    for (auto& other : top)
-        if (other.first == retired)
-            other.first = dropped;
+/// Each value of the user's that is retired stays, beside those retired before under the same name: only the same
+/// value again is kept once.
+void keep_each_retired_once(Json::Object& top) {
+    for (auto member = top.begin(); member != top.end(); ++member)
+        if (member->first.starts_with(retired_prefix) && std::find(top.begin(), member, *member) != member)
+            member->first = dropped;
 }
 
 /// Brings back what we set aside, each into "env" or the top level where it stood. Where the address stays, it stays
@@ -298,8 +298,6 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
         }
     }
     for (const auto index : into_retired)
-        drop_retired(top, std::string_view(top[index].first).substr(saved_prefix.size()));
-    for (const auto index : into_retired)
         top[index].first.replace(0, saved_prefix.size(), retired_prefix);
     for (const auto index : into_top)
         top[index].first.erase(0, saved_prefix.size());
@@ -307,6 +305,7 @@ void bring_back(Json::Object& top, Json::Object& env, const Ownership& ours, boo
         put_in_place(env, top[index].first.substr(saved_prefix.size()), std::move(top[index].second));
         top[index].first = dropped;
     }
+    keep_each_retired_once(top);
     erase_dropped(top);
     std::ranges::reverse(cleared.set_anew);
 }
@@ -393,15 +392,9 @@ Result<Connected> with_ours(Json settings, const Ownership& ours, const ServiceD
                             WrittenRecord next) {
     // A token that the user put beside our address was meant for it: the connection replaces it, and it stays inert.
     if (auto env = TRY(env_of(settings)); address_stays(env, ours)) {
-        auto& top = *settings.object();
-        // Out of "env" first, so that a token that an earlier release retired there is replaced too.
-        lift_out_of_env(top, *env.object());
         for (auto& variable : *env.object())
-            if (is_renewed_token(variable, ours)) {
-                drop_retired(top, token_variable);
-                move_to_top(top, variable, with_prefix(retired_prefix, token_variable), token_variable);
-            }
-        erase_dropped(top);
+            if (is_renewed_token(variable, ours))
+                move_to_top(*settings.object(), variable, with_prefix(retired_prefix, token_variable), token_variable);
         erase_dropped(*env.object());
         settings.set("env", std::move(env));
     }

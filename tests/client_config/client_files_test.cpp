@@ -457,6 +457,30 @@ TEST_F(Connections, ClaudeCodeHandsNothingOfTheUsersToTheCommandsThatItRuns) {
         json_in(claude_settings),
         R"({"env":{"ANTHROPIC_BASE_URL":"https://other.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"sk-ant-own"})"_json);
     EXPECT_TRUE(status()["claudeCodeNotice"].is_null());
+
+    // What is retired stays beside what was retired before under the same name, each the user's.
+    put_file(claude_settings, R"({"ZARV_OLD_ANTHROPIC_API_KEY":"sk-ant-older","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"older",
+                                  "env":{"ANTHROPIC_API_KEY":"sk-ant-own","ANTHROPIC_AUTH_TOKEN":"own-token"}})");
+    reconnect();
+    edit([](Json& settings) { settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "renewed"); });
+    reconnect();
+    edit([](Json& settings) {
+        settings.find("env")->set("ANTHROPIC_BASE_URL", "https://other.example");
+        settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "other-token");
+    });
+    disconnect();
+    const auto retired_as = [&](std::string_view name) {
+        std::vector<Json> values;
+        const auto settings = json_in(claude_settings);
+        for (const auto& [setting, value] : *settings.object())
+            if (setting == name)
+                values.push_back(value);
+        return values;
+    };
+    EXPECT_THAT(retired_as("ZARV_OLD_ANTHROPIC_API_KEY"),
+                testing::ElementsAre(Json("sk-ant-older"), Json("sk-ant-own")));
+    EXPECT_THAT(retired_as("ZARV_OLD_ANTHROPIC_AUTH_TOKEN"),
+                testing::ElementsAre(Json("older"), Json("renewed"), Json("own-token")));
 }
 
 TEST_F(Connections, ClaudeCodesModelComesBackAsItStoodBeforeConnecting) {
