@@ -14,7 +14,7 @@ Result<Path> config_path_of(ClientKind kind) {
     case ClientKind::codex: return codex_config_path();
     case ClientKind::workbuddy: return TRY(user_home_dir()) / ".workbuddy" / "models.json";
     case ClientKind::claude: return TRY(local_app_data_dir()) / "Claude-3p" / "configLibrary";
-    case ClientKind::claude_code: return TRY(user_home_dir()) / ".claude" / "settings.json";
+    case ClientKind::claude_code: return TRY(claude_code_config_dir()) / "settings.json";
     }
     std::unreachable();
 }

@@ -204,6 +204,16 @@ Result<> remove_claude_code_package(std::vector<std::string>& removed) {
     return {};
 }
 
+/// Where Claude Code keeps them, as far as it is known: a folder that is no full path is found from wherever Claude
+/// Code starts.
+std::string claude_code_folder_as_named() {
+    if (const auto folder = claude_code_config_dir())
+        return to_text(*folder);
+    if (const auto chosen = platform::environment_path("CLAUDE_CONFIG_DIR"); chosen && !chosen->empty())
+        return fmt::format("环境变量 CLAUDE_CONFIG_DIR 指向的 {}，相对于 Claude Code 启动时的当前目录", *chosen);
+    return "~/.claude";
+}
+
 std::vector<std::string> claude_code_present() {
     std::vector<std::string> present;
     if (claude_code_npm_folder())
@@ -225,7 +235,7 @@ Result<ClientUninstallResult> remove_claude_code() {
     }();
     if (!removed)
         return fail("{}", stopped_midway(removed.error(), result, claude_code_present()));
-    result.notes.emplace_back("登录态与项目配置（~/.claude）保留");
+    result.notes.push_back(fmt::format("登录态与项目配置（{}）保留", claude_code_folder_as_named()));
     if (result.removed.empty())
         return fail("{}", no_claude_code);
     return result;

@@ -32,16 +32,25 @@ Result<Path> new_backup_path(ClientKind kind, const Path& file) {
     return sibling_temp_path(TRY(client_backup_dir(kind)), file, "backup");
 }
 
-Result<Path> codex_home_dir() {
-    // Codex takes the variable as it stands: "~" unexpanded, and relative to whatever folder it was started in.
-    const auto chosen = platform::environment_path("CODEX_HOME");
+namespace {
+
+/// A client's folder that a variable may move. The client takes it as it stands: "~" unexpanded, and relative to
+/// whatever folder it was started in.
+Result<Path> client_folder(std::string_view client, std::string_view variable, std::string_view usual) {
+    const auto chosen = platform::environment_path(variable);
     if (!chosen || chosen->empty())
-        return TRY(user_home_dir()) / ".codex";
+        return TRY(user_home_dir()) / usual;
     if (!chosen->is_absolute())
         return fail(
-            "环境变量 CODEX_HOME（{}）不是完整路径，Codex 会按它各自启动时的当前目录去找，没法确定它用的是哪个文件夹。请把它改成完整路径再试。",
-            *chosen);
+            "环境变量 {}（{}）不是完整路径，{} 会按它各自启动时的当前目录去找，没法确定它用的是哪个文件夹。请把它改成完整路径再试。",
+            variable, *chosen, client);
     return *chosen;
+}
+
+} // namespace
+
+Result<Path> codex_home_dir() {
+    return client_folder("Codex", "CODEX_HOME", ".codex");
 }
 
 Result<Path> codex_env_path() {
@@ -54,6 +63,10 @@ Result<Path> codex_auth_path() {
 
 Result<Path> codex_config_path() {
     return TRY(codex_home_dir()) / "config.toml";
+}
+
+Result<Path> claude_code_config_dir() {
+    return client_folder("Claude Code", "CLAUDE_CONFIG_DIR", ".claude");
 }
 
 } // namespace helmwise

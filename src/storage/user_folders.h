@@ -24,4 +24,7 @@ Result<Path> codex_env_path();
 Result<Path> codex_auth_path();
 Result<Path> codex_config_path();
 
+/// Claude Code's own folder: CLAUDE_CONFIG_DIR where it is set and not empty, else ".claude" in the home folder.
+Result<Path> claude_code_config_dir();
+
 } // namespace helmwise

@@ -218,7 +218,7 @@ TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
     EXPECT_EQ(env["ANTHROPIC_MODEL"], "large");
     // Empty, so that one in the user's environment is not sent to the gateway.
     EXPECT_EQ(env["ANTHROPIC_API_KEY"], "");
-    EXPECT_EQ(env["ZARV_SAVED_ANTHROPIC_API_KEY"], "own");
+    EXPECT_EQ(json_in(claude_settings)["ZARV_SAVED_ANTHROPIC_API_KEY"], "own");
     put_file(claude_library / "_meta.json", "{ broken");
     EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], true);
 
@@ -226,40 +226,69 @@ TEST_F(Connections, ClaudeCodesOwnKeyIsSetAsideAndComesBack) {
     EXPECT_EQ(content_of(claude_settings), original);
 }
 
+TEST_F(Connections, ClaudeCodesOddSettingsComeBackAsTheyStood) {
+    const Json files[] = {
+        // Names like ours that no record or list of ours tells for ours: the user's own, and inert.
+        R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"sk-ant-own","ZARV_SAVED_model":"haiku",
+            "env":{"A":"1","ZARV_SAVED_A":"mine"}})"_json,
+        // Of a repeated name Claude Code takes the last; neither is set anew while connected.
+        R"({"apiKeyHelper":"echo one","apiKeyHelper":"echo two","model":"opus","model":"sonnet"})"_json,
+    };
+    must(connect("workbuddy"));
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.compact());
+        // Connected for the first time.
+        std::ignore = platform::remove_file(own_data / "written-claude-code.json");
+        put_file(claude_settings, file.pretty());
+        must(commands.call("restore_saved_connection", client("claude-code")));
+        EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], true);
+        EXPECT_EQ(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                  "已移除网关配置，其他设置保持不变。");
+        EXPECT_EQ(content_of(claude_settings), file.pretty());
+    }
+}
+
 TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
     const struct {
         /// A null removes the variable.
         Json edit;
         bool still_connected;
+        /// What disconnecting leaves in the file.
         Json cleared;
         Json original = R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json;
     } cases[] = {
         {R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"later"})"_json, false,
-         R"({"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example",
+         R"({"env":{"ANTHROPIC_AUTH_TOKEN":"later","ANTHROPIC_BASE_URL":"https://own.example"},
              "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
-         R"({"ANTHROPIC_BASE_URL":"https://own.example","ZARV_OLD_ANTHROPIC_API_KEY":"old",
+         R"({"env":{"ANTHROPIC_BASE_URL":"https://own.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"old",
              "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+        // Each of a name that they had repeated stays, the one that counted last.
+        {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
+         R"({"env":{"ANTHROPIC_BASE_URL":"https://own.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"first",
+             "ZARV_OLD_ANTHROPIC_API_KEY":"old","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"old"})"_json,
+         R"({"ANTHROPIC_API_KEY":"first","ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         {R"({"ANTHROPIC_BASE_URL":null,"ANTHROPIC_AUTH_TOKEN":null})"_json, false,
-         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+         R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})"_json},
         // Their key goes to the gateway beside our token: no longer connected as we connect it.
         {R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, false,
-         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
+         R"({"env":{"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"}})"_json},
         // Their own address again, the one that was set aside: it takes back its own token.
         {R"({"ANTHROPIC_BASE_URL":"https://own.example"})"_json, false,
-         R"({"ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_BASE_URL":"https://own.example"})"_json,
+         R"({"env":{"ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_BASE_URL":"https://own.example"}})"_json,
          R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
         // Our record, not the list, tells what is ours.
         {R"({"ZARV_MANAGED":"1","ANTHROPIC_API_KEY":"later","ANTHROPIC_MODEL":"later"})"_json, false,
-         R"({"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"})"_json},
+         R"({"env":{"ANTHROPIC_API_KEY":"later","ANTHROPIC_AUTH_TOKEN":"old","ANTHROPIC_MODEL":"later"}})"_json},
         {R"({"ZARV_MANAGED":"0","ANTHROPIC_API_KEY":null})"_json, true,
-         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
-        {R"({"ZARV_MANAGED":null})"_json, true, R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+         R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})"_json},
+        {R"({"ZARV_MANAGED":null})"_json, true,
+         R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})"_json},
         {R"({"ZARV_MANAGED":null,"ANTHROPIC_API_KEY":null})"_json, true,
-         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+         R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})"_json},
         // Nor are headers of the user's environment kept back without our empty ones.
         {R"({"ANTHROPIC_CUSTOM_HEADERS":null})"_json, true,
-         R"({"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"})"_json},
+         R"({"env":{"ANTHROPIC_API_KEY":"old","ANTHROPIC_AUTH_TOKEN":"old"}})"_json},
     };
     must(connect("workbuddy"));
     for (const auto& [edit, still_connected, cleared, original] : cases) {
@@ -267,11 +296,12 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
             SCOPED_TRACE(edit.compact());
             put_file(claude_settings, Json(Json::Object{{"env", original}}).compact());
             must(commands.call("restore_saved_connection", client("claude-code")));
-            auto env = json_in(claude_settings)["env"];
+            auto settings = json_in(claude_settings);
+            auto& env = *settings.find("env");
             for (const auto& [name, value] : *edit.object())
                 if (env.set(name, value).is_null())
                     env.erase(name);
-            put_file(claude_settings, Json(Json::Object{{"env", env}}).compact());
+            put_file(claude_settings, settings.compact());
             const auto status = must(commands.call("claude_desktop_status"));
             EXPECT_EQ(status["claudeCodeConfigured"], still_connected);
             // Without the empty key, one in the user's environment goes to the gateway until they connect again.
@@ -296,7 +326,7 @@ TEST_F(Connections, WhatTheUserSetsForClaudeCodeWhileConnectedWins) {
                 EXPECT_TRUE(must(commands.call("claude_desktop_status"))["claudeCodeConfigError"].is_null());
             }
             must(commands.call("clear_client_config", client("claude-code")));
-            EXPECT_EQ(json_in(claude_settings)["env"].sorted(), cleared);
+            EXPECT_EQ(json_in(claude_settings).sorted(), cleared.sorted());
         }
     }
 }
@@ -316,8 +346,8 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
         env.erase("ANTHROPIC_BASE_URL");
         env.set("ANTHROPIC_API_KEY", "official");
     });
-    EXPECT_EQ(json_in(claude_settings)["env"],
-              R"({"ZARV_OLD_ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_API_KEY":"official"})"_json);
+    EXPECT_EQ(json_in(claude_settings).sorted(),
+              R"({"ZARV_OLD_ANTHROPIC_BASE_URL":"https://own.example","env":{"ANTHROPIC_API_KEY":"official"}})"_json);
 
     EXPECT_THAT(clear_after([](Json& env) { env.set("ANTHROPIC_AUTH_TOKEN", "rotated"); }),
                 HasSubstr("仍会使用网关 https://gw.example"));
@@ -333,6 +363,196 @@ TEST_F(Connections, ClaudeCodesOldAddressComesBackBesideNoNewKey) {
     put_file(claude_settings, settings.compact());
     EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
                 testing::AllOf(HasSubstr("仍会使用网关 https://gw.example"), Not(HasSubstr("ZARV_SAVED_"))));
+}
+
+TEST_F(Connections, ClaudeCodeHandsNothingOfTheUsersToTheCommandsThatItRuns) {
+    const auto reconnect = [&] { must(commands.call("restore_saved_connection", client("claude-code"))); };
+    const auto disconnect = [&] {
+        return text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]);
+    };
+    const auto status = [&] { return must(commands.call("claude_desktop_status")); };
+    const auto edit = [&](const std::function<void(Json & settings)>& change) {
+        auto settings = json_in(claude_settings);
+        change(settings);
+        put_file(claude_settings, settings.compact());
+    };
+    const auto users = R"({"ANTHROPIC_API_KEY":"sk-ant-own","ANTHROPIC_AUTH_TOKEN":"own-token",
+                           "ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_CUSTOM_HEADERS":"X-Corp: own",
+                           "CLAUDE_CODE_USE_BEDROCK":"1","ANTHROPIC_MODEL":"their-model"})"_json;
+    const auto original = Json(Json::Object{{"model", "opus"}, {"env", users}});
+    // Claude Code hands every value of "env" to each command, hook and MCP server that it starts, and so to the
+    // gateway's model, which may run `env`.
+    const auto env_holds_none_of_theirs = [&] {
+        const auto settings = json_in(claude_settings);
+        ASSERT_TRUE(settings["env"].object());
+        for (const auto& [name, value] : *settings["env"].object()) {
+            EXPECT_FALSE(name.starts_with("ZARV_SAVED_") || name.starts_with("ZARV_OLD_")) << name;
+            EXPECT_FALSE(text_or_empty(value).contains("own")) << name;
+        }
+    };
+    /// Moves what waits at the top level into "env", as the release before this one left it, and the model back.
+    const auto as_left_before = [&](Json& settings) {
+        auto& top = *settings.object();
+        for (auto& member : top)
+            if (member.first == "ZARV_SAVED_model")
+                member.first = "model";
+            else if (member.first.starts_with("ZARV_"))
+                settings.find("env")->object()->push_back(member);
+        std::erase_if(top, [](const auto& member) { return member.first.starts_with("ZARV_"); });
+    };
+    must(connect("workbuddy"));
+
+    put_file(claude_settings, original.compact());
+    reconnect();
+    env_holds_none_of_theirs();
+    // They point Claude Code elsewhere while connected, so what was set aside is retired.
+    edit([](Json& settings) {
+        settings.find("env")->set("ANTHROPIC_BASE_URL", "https://other.example");
+        settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "other-token");
+    });
+    EXPECT_THAT(disconnect(), HasSubstr("以 ZARV_OLD_ 开头的名字留在 settings.json 中 env 之外，不起作用"));
+    env_holds_none_of_theirs();
+    EXPECT_EQ(json_in(claude_settings)["ZARV_OLD_ANTHROPIC_API_KEY"], "sk-ant-own");
+    EXPECT_EQ(json_in(claude_settings)["ZARV_OLD_ANTHROPIC_CUSTOM_HEADERS"], "X-Corp: own");
+    // Their models come back wherever they point.
+    EXPECT_EQ(json_in(claude_settings)["env"]["ANTHROPIC_MODEL"], "their-model");
+    EXPECT_EQ(json_in(claude_settings)["model"], "opus");
+
+    // A file that the release before this one connected is mended by either, and needs attention until then.
+    for (const bool connects : {true, false}) {
+        SCOPED_TRACE(connects ? "connected again" : "disconnected");
+        put_file(claude_settings, original.compact());
+        reconnect();
+        edit(as_left_before);
+        const auto before = status();
+        EXPECT_EQ(before["claudeCodeConfigured"], false);
+        EXPECT_THAT(text_or_empty(before["claudeCodeNotice"]),
+                    testing::AllOf(HasSubstr("env 里有 ZARV_SAVED_ANTHROPIC_API_KEY、"),
+                                   HasSubstr("重新连接或断开一次"),
+                                   HasSubstr("断开时能恢复的会以原来的名字回到 env 里")));
+        EXPECT_EQ(before["claudeCodeHoldsOurSettings"], true);
+        if (connects) {
+            reconnect();
+            env_holds_none_of_theirs();
+            EXPECT_TRUE(status()["claudeCodeNotice"].is_null());
+            EXPECT_THAT(disconnect(), HasSubstr("现在按你自己的设置访问 https://own.example"));
+        } else {
+            // All of it comes back into "env", as it stood before connecting.
+            EXPECT_THAT(disconnect(), testing::AllOf(HasSubstr("现在按你自己的设置访问 https://own.example"),
+                                                     Not(HasSubstr("env 之外"))));
+        }
+        EXPECT_EQ(json_in(claude_settings).sorted(), original.sorted());
+    }
+    // And so is one that it disconnected, retiring the user's own.
+    put_file(claude_settings, R"({"env":{"ANTHROPIC_BASE_URL":"https://other.example",
+                                         "ZARV_OLD_ANTHROPIC_API_KEY":"sk-ant-own"}})");
+    const auto retired = status();
+    EXPECT_THAT(text_or_empty(retired["claudeCodeNotice"]),
+                testing::AllOf(HasSubstr("env 里有 ZARV_OLD_ANTHROPIC_API_KEY"), HasSubstr("请断开一次")));
+    EXPECT_EQ(retired["claudeCodeHoldsOurSettings"], true);
+    EXPECT_THAT(disconnect(),
+                testing::AllOf(HasSubstr("旧版本放在 env 里的 ZARV_OLD_ANTHROPIC_API_KEY 已移到 env 之外"),
+                               Not(HasSubstr("已移除网关配置"))));
+    EXPECT_EQ(
+        json_in(claude_settings),
+        R"({"env":{"ANTHROPIC_BASE_URL":"https://other.example"},"ZARV_OLD_ANTHROPIC_API_KEY":"sk-ant-own"})"_json);
+    EXPECT_TRUE(status()["claudeCodeNotice"].is_null());
+
+    // What is retired stays beside what was retired before under the same name, each the user's.
+    put_file(claude_settings, R"({"ZARV_OLD_ANTHROPIC_API_KEY":"sk-ant-older","ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"older",
+                                  "env":{"ANTHROPIC_API_KEY":"sk-ant-own","ANTHROPIC_AUTH_TOKEN":"own-token"}})");
+    reconnect();
+    edit([](Json& settings) { settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "renewed"); });
+    reconnect();
+    edit([](Json& settings) {
+        settings.find("env")->set("ANTHROPIC_BASE_URL", "https://other.example");
+        settings.find("env")->set("ANTHROPIC_AUTH_TOKEN", "other-token");
+    });
+    disconnect();
+    const auto retired_as = [&](std::string_view name) {
+        std::vector<Json> values;
+        const auto settings = json_in(claude_settings);
+        for (const auto& [setting, value] : *settings.object())
+            if (setting == name)
+                values.push_back(value);
+        return values;
+    };
+    EXPECT_THAT(retired_as("ZARV_OLD_ANTHROPIC_API_KEY"),
+                testing::ElementsAre(Json("sk-ant-older"), Json("sk-ant-own")));
+    EXPECT_THAT(retired_as("ZARV_OLD_ANTHROPIC_AUTH_TOKEN"),
+                testing::ElementsAre(Json("older"), Json("renewed"), Json("own-token")));
+}
+
+TEST_F(Connections, ClaudeCodesModelComesBackAsItStoodBeforeConnecting) {
+    /// What the first start of a Claude Code new to the profile does to the model, as the real one did: the ids of
+    /// older Opus models become "opus" in any case, and "opus" becomes "opus[1m]" beside ANTHROPIC_DEFAULT_OPUS_MODEL.
+    const auto first_start = [&] {
+        auto settings = json_in(claude_settings);
+        if (!settings.find("model"))
+            return;
+        auto model = text_or_empty(settings["model"]);
+        if (model.starts_with("claude-opus-4-0") || model.starts_with("claude-opus-4-1") ||
+            model == "claude-opus-4-20250514")
+            model = "opus";
+        if (model == "opus" && settings["env"].find("ANTHROPIC_DEFAULT_OPUS_MODEL"))
+            model = "opus[1m]";
+        settings.set("model", model);
+        put_file(claude_settings, settings.compact());
+    };
+    const auto set_model = [&](std::string_view model) {
+        return [&, model = std::string(model)] {
+            auto settings = json_in(claude_settings);
+            settings.set("model", model);
+            put_file(claude_settings, settings.compact());
+        };
+    };
+    /// As the release before this one left it: the model in place.
+    const auto left_in_place = [&] {
+        auto settings = json_in(claude_settings);
+        for (auto& member : *settings.object())
+            if (member.first == "ZARV_SAVED_model")
+                member.first = "model";
+        put_file(claude_settings, settings.compact());
+    };
+    const struct {
+        Json before;
+        /// What the user, or a release before this one, does while connected, before Claude Code starts.
+        std::function<void()> meanwhile;
+        Json cleared;
+        std::string_view said;
+    } cases[] = {
+        {R"({"model":"opus"})"_json, {}, R"({"model":"opus"})"_json, "已移除网关配置，其他设置保持不变。"},
+        {R"({"model":"claude-opus-4-1"})"_json, {}, R"({"model":"claude-opus-4-1"})"_json, "其他设置保持不变"},
+        {R"({"model":"opus[1m]"})"_json, {}, R"({"model":"opus[1m]"})"_json, "其他设置保持不变"},
+        {R"({})"_json, {}, R"({})"_json, "其他设置保持不变"},
+        // Their own choice while connected stands, and is said to.
+        {R"({"model":"opus"})"_json, set_model("sonnet"), R"({"model":"sonnet"})"_json,
+         "model 在连接期间被重新设置过，保留的是现在的值"},
+        {R"({"model":"opus"})"_json, left_in_place, R"({"model":"opus[1m]"})"_json,
+         "model 是 opus[1m]：连接期间第一次启动的 Claude Code 会把 opus 自动改成 opus[1m]"},
+        // Connected again by this release, as the status asks where such a release left more: still not known for
+        // theirs.
+        {R"({"model":"opus"})"_json,
+         [&] {
+             left_in_place();
+             first_start();
+             must(commands.call("restore_saved_connection", client("claude-code")));
+         },
+         R"({"model":"opus[1m]"})"_json,
+         "model 是 opus[1m]：连接期间第一次启动的 Claude Code 会把 opus 自动改成 opus[1m]"},
+    };
+    must(connect("workbuddy"));
+    for (const auto& [before, meanwhile, cleared, said] : cases) {
+        SCOPED_TRACE(before.compact());
+        put_file(claude_settings, before.compact());
+        must(commands.call("restore_saved_connection", client("claude-code")));
+        if (meanwhile)
+            meanwhile();
+        first_start();
+        EXPECT_THAT(text_or_empty(must(commands.call("clear_client_config", client("claude-code")))["message"]),
+                    HasSubstr(said));
+        EXPECT_EQ(json_in(claude_settings), cleared);
+    }
 }
 
 TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBack) {
@@ -379,6 +599,8 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
     };
     const auto six = "265e934f e8eb2c2b 63984791 5d7dd5c1 ed2e09fa 05fd4a02";
     const auto seven = fmt::format("{} {}", six, sha256_hex(R"(ANTHROPIC_API_KEY="")").substr(0, 8));
+    // Which Claude Code hands to every command that it runs, until the file is connected or disconnected again.
+    const auto kept_in_env = "env 里有 ZARV_SAVED_ANTHROPIC_API_KEY";
     const struct {
         std::string_view about;
         Json before;
@@ -459,18 +681,29 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          {},
          "CLAUDE_CODE_USE_ANTHROPIC_AWS",
          in_env(R"({"CLAUDE_CODE_USE_ANTHROPIC_AWS":"1"})"_json)},
+        // As Claude Code reads a switch, "2" is off.
+        {"a provider switched off while connected",
+         R"({})"_json,
+         true,
+         [&] { edit_env([](auto& env) { env.emplace_back("CLAUDE_CODE_USE_BEDROCK", "2"); }); },
+         {},
+         {},
+         in_env(R"({"CLAUDE_CODE_USE_BEDROCK":"2"})"_json)},
+        // Renewed twice: the token that the connection replaced last is the one that stays.
         {"4. a token renewed by hand, then connected again to another address",
          in_env(own),
          true,
          [&] {
-             renew_token();
-             must(connect("workbuddy", connection_to("https://other.example/v1")));
-             reconnect();
+             for (int round = 0; round < 2; ++round) {
+                 renew_token();
+                 must(connect("workbuddy", connection_to("https://other.example/v1")));
+                 reconnect();
+             }
          },
          {},
          {},
-         in_env(R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine",
-                            "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json),
+         R"({"env":{"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine"},
+             "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json,
          "https://own.example"},
         {"5. a fingerprint cut and a value changed by hand",
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json),
@@ -510,7 +743,7 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
                                            "ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
          true,
          {},
-         {{{"env", "ZARV_SAVED_ANTHROPIC_BASE_URL"}, "https://gw.example"}},
+         {{{"ZARV_SAVED_ANTHROPIC_BASE_URL"}, "https://gw.example"}},
          {},
          in_env(R"({"ANTHROPIC_BASE_URL":"https://gw.example","ANTHROPIC_AUTH_TOKEN":"sk-secret"})"_json),
          "它们也指向网关 https://gw.example"},
@@ -526,8 +759,8 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          },
          {},
          {},
-         in_env(R"({"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine",
-                            "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json),
+         R"({"env":{"ANTHROPIC_BASE_URL":"https://own.example","ANTHROPIC_AUTH_TOKEN":"mine"},
+             "ZARV_OLD_ANTHROPIC_AUTH_TOKEN":"renewed"})"_json,
          "https://own.example"},
         {"8. their token renamed back beside ours",
          in_env(R"({"ANTHROPIC_AUTH_TOKEN":"mine"})"_json),
@@ -564,12 +797,12 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          },
          {},
          {},
-         in_env(R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+         R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","env":{"ANTHROPIC_BASE_URL":"https://gw.example",
                     "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
                     "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
                     "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
                     "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
-                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
+                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""}})"_json,
          "它们也指向网关 https://gw.example"},
         // Nothing tells ours then: it all stays, and what was set aside does not come back beside the gateway.
         {"our record lost and our list deleted",
@@ -582,27 +815,28 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
              });
          },
          {},
-         "断开时会改名为以 ZARV_OLD_ 开头",
-         in_env(R"({"ZARV_OLD_ANTHROPIC_API_KEY":"own","ANTHROPIC_BASE_URL":"https://gw.example",
+         "断开不会改动它们；",
+         R"({"ZARV_SAVED_ANTHROPIC_API_KEY":"own","env":{"ANTHROPIC_BASE_URL":"https://gw.example",
                     "ANTHROPIC_AUTH_TOKEN":"sk-secret","ANTHROPIC_API_KEY":"","ANTHROPIC_MODEL":"large",
                     "ANTHROPIC_DEFAULT_OPUS_MODEL":"large","ANTHROPIC_DEFAULT_SONNET_MODEL":"large",
                     "ANTHROPIC_DEFAULT_HAIKU_MODEL":"large","ANTHROPIC_CUSTOM_HEADERS":"","CLAUDE_CODE_USE_BEDROCK":"",
                     "CLAUDE_CODE_USE_VERTEX":"","CLAUDE_CODE_USE_FOUNDRY":"","CLAUDE_CODE_USE_MANTLE":"",
-                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""})"_json),
-         "没有找到本程序能认出的网关配置。余下指向网关 https://gw.example 的设置本程序认不出是它写入的"},
+                    "CLAUDE_CODE_USE_ANTHROPIC_AWS":"","CLAUDE_CODE_USE_ANTHROPIC_GOOGLE_CLOUD":""}})"_json,
+         "没有找到本程序写入的网关配置，没有做任何改动"},
+        // What an earlier release set aside in "env" comes back into it, under its own name, as it stood.
         {"earlier release, listed as 1",
          earlier("1", false),
          false,
          {},
          {},
-         {},
+         kept_in_env,
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, six fingerprints",
          earlier(six, false),
          false,
          {},
          {},
-         {},
+         kept_in_env,
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, six fingerprints, and a model set by hand since",
          [&] {
@@ -613,7 +847,7 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          false,
          {},
          {},
-         {},
+         kept_in_env,
          in_env(R"({"ANTHROPIC_API_KEY":"own","ANTHROPIC_MODEL":"mine"})"_json)},
         // An empty key adds no credential, whichever list it stands beside.
         {"earlier release, listed as 1, with the empty key",
@@ -621,21 +855,21 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
          false,
          {},
          {},
-         {},
+         kept_in_env,
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, six fingerprints, with the empty key",
          earlier(six, true),
          false,
          {},
          {},
-         {},
+         kept_in_env,
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         {"earlier release, seven fingerprints",
          earlier(seven, true),
          false,
          {},
          {},
-         {},
+         kept_in_env,
          in_env(R"({"ANTHROPIC_API_KEY":"own"})"_json)},
         // Earlier releases did not set it aside, so it reaches the gateway until Claude Code is connected again.
         {"earlier release, with their key helper",
@@ -698,6 +932,11 @@ TEST_F(Connections, ClaudeCodeReachesTheGatewayOnlyThroughUsAndGetsTheUsersOwnBa
 
         EXPECT_THAT(disconnect(), HasSubstr(history.said));
         EXPECT_EQ(json_in(claude_settings).sorted(), history.cleared.sorted());
+        // Nor is a name left twice, where a value of the user's would stay beside another that counts.
+        std::set<std::string> names;
+        const auto left = json_in(claude_settings);
+        for (const auto& member : *left.object())
+            EXPECT_TRUE(names.insert(member.first).second) << member.first;
         EXPECT_EQ(must(commands.call("claude_desktop_status"))["claudeCodeConfigured"], false);
     }
 }

@@ -239,8 +239,18 @@ TEST_F(Clients, ClaudeCodeIsUninstalledThroughNpmAndItsLaunchers) {
     put_file(app_data / "npm/node_modules/@anthropic-ai/claude-code/package.json", "{}");
     cmd.once_when("npm uninstall -g", {complains(" denied\n"), exits(1)});
     EXPECT_EQ(error_of(call("uninstall_client", "claude-code")), "npm 卸载失败：denied");
-    EXPECT_THAT(*must(call("uninstall_client", "claude-code"))["removed"].array(),
+    set_variable("CLAUDE_CONFIG_DIR", to_text(root / "claude home"));
+    const auto result = must(call("uninstall_client", "claude-code"));
+    EXPECT_THAT(*result["removed"].array(),
                 ElementsAre("npm 全局包 @anthropic-ai/claude-code", to_text(native.path())));
+    EXPECT_THAT(*result["notes"].array(), ElementsAre(fmt::format("登录态与项目配置（{}）保留", root / "claude home")));
+    // Claude Code finds one that is no full path from wherever it starts.
+    set_variable("CLAUDE_CONFIG_DIR", "claude");
+    put_file(app_data / "npm/node_modules/@anthropic-ai/claude-code/package.json", "{}");
+    EXPECT_THAT(
+        *must(call("uninstall_client", "claude-code"))["notes"].array(),
+        ElementsAre(
+            "登录态与项目配置（环境变量 CLAUDE_CONFIG_DIR 指向的 claude，相对于 Claude Code 启动时的当前目录）保留"));
 }
 
 TEST_F(Clients, NpmRunsInItsOwnFolderAndCmdsComplaintIsReadable) {

@@ -62,6 +62,7 @@ Profile::Profile() : root(platform::temporary_folder() / to_path(fmt::format("ç”
     }
     set_variable("STAND_IN_PROFILE", to_text(root));
     set_variable("TEST_CONNECT_TO", "127.0.0.1:1");
+    set_variable("TEST_CLAUDE_CODE_MANAGED_FOLDER", to_text(claude_code_managed));
     set_variable("TEST_CODEX_MACHINE_FOLDER", to_text(codex_machine));
     for (const auto* name : {"TEST_CA_FILE", "GITHUB_ACTIONS", "RUNNER_ENVIRONMENT", "ZARV_API_KEY",
                              "CODEX_REFRESH_TOKEN_URL_OVERRIDE", "CODEX_REVOKE_TOKEN_URL_OVERRIDE"})

@@ -39,6 +39,8 @@ public:
     const Path own_data = local_app_data / "ZARV Divudud";
     const Path temp = root / "temp";
     const Path program_files = root / "Program Files";
+    /// Where Claude Code would find an administrator's managed settings.
+    const Path claude_code_managed = root / "ClaudeCode";
     /// System32 below SystemRoot, and all of PATH.
     const Path tools = root / "Windows" / "System32";
     /// Where Codex's settings for every user of the machine are read, in the place of its own.
