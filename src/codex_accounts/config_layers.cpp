@@ -72,6 +72,28 @@ Result<std::optional<std::string>> inherited_variable(const platform::UserEnviro
     return value && !value->empty() ? value : std::nullopt;
 }
 
+/// Codex merges a provider's table member by member, the highest file first.
+const CodexConfigLayer* layer_of_member(std::span<const CodexConfigLayer> layers, const std::string& id,
+                                        std::string_view member) {
+    const auto found = std::ranges::find_if(
+        layers, [&](const auto& layer) { return !layer.settings["model_providers"][id][member].is_null(); });
+    return found == layers.end() ? nullptr : &*found;
+}
+
+/// One that asks for the OpenAI login is handed the ChatGPT tokens, at whatever address it has.
+Result<> require_provider_keeps_login(std::span<const CodexConfigLayer> layers, const std::string& id) {
+    const auto* asking = layer_of_member(layers, id, "requires_openai_auth");
+    if (!asking || asking->settings["model_providers"][id]["requires_openai_auth"] != Json(true))
+        return {};
+    const auto* addressed = layer_of_member(layers, id, "base_url");
+    const auto* address = addressed ? addressed->settings["model_providers"][id]["base_url"].text() : nullptr;
+    if (!addressed || (address && is_openais(*address)))
+        return {};
+    return fail(
+        "{} 里的服务商 {} 设了 requires_openai_auth = true，会让 Codex 把 ChatGPT 登录的令牌发给 {}，那不是 OpenAI 自己的服务器。请先删除这一项，或不再让 model_provider 选它，再切换。",
+        asking->name, Json(id).compact(), host_of(address ? *address : ""));
+}
+
 } // namespace
 
 Result<std::vector<CodexConfigLayer>> read_codex_config_layers(std::string_view user_config) {
@@ -136,9 +158,12 @@ Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layer
 }
 
 Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layers) {
-    // Another provider has an address and a key of its own; the services of ChatGPT get the login with any.
+    // Another provider has an address of its own, and the login only where it asks for it; the services of ChatGPT
+    // get the login with any.
     const auto* provider = layer_setting(layers, "model_provider");
     const bool built_in = !provider || provider->in_force["model_provider"] == "openai";
+    if (const auto* id = provider ? provider->in_force["model_provider"].text() : nullptr; id && !built_in)
+        TRY(require_provider_keeps_login(layers, *id));
     for (const auto* key : {"openai_base_url", "chatgpt_base_url"}) {
         const auto* layer = layer_setting(layers, key);
         if (!layer || (!built_in && key == std::string_view("openai_base_url")))

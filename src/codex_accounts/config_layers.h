@@ -38,8 +38,8 @@ std::string line_setting(const CodexConfigLayer& layer, std::string_view key);
 Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layers, const CodexAccountIdentity* sign_in);
 
 /// Refuses a setting of any file, or a variable that Codex inherits, that sends a ChatGPT login's tokens to a host
-/// that is not OpenAI's own: the address of the built-in provider, where it is the one selected, of the ChatGPT
-/// services that Codex calls with any provider, or of the token service.
+/// that is not OpenAI's own: the address of the provider selected, the built-in one or one that asks for the OpenAI
+/// login, of the ChatGPT services that Codex calls with any provider, or of the token service.
 Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layers);
 
 } // namespace helmwise

@@ -325,6 +325,40 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
 }
 
+/// Codex hands the ChatGPT login to a provider that asks for it, at whatever address the provider has, in any file.
+TEST_F(AccountSwitch, NoProviderIsHandedTheLoginUnlessItIsOpenAIs) {
+    const auto handed = [](std::string_view file, std::string_view host) {
+        return fmt::format(
+            "{} 里的服务商 \"relay\" 设了 requires_openai_auth = true，会让 Codex 把 ChatGPT 登录的令牌发给 {}，那不是 OpenAI 自己的服务器。请先删除这一项，或不再让 model_provider 选它，再切换。",
+            file, host);
+    };
+    const auto machine_file = fmt::format("Codex 给这台电脑所有用户的配置 {}", codex_machine / "config.toml");
+    const std::pair<std::string, std::string> refused[] = {
+        {"model_providers.relay = { base_url = 'https://relay.example/v1', requires_openai_auth = true }",
+         handed("Codex 的 config.toml", "relay.example")},
+        {"model_providers.relay = { base_url = 'http://api.openai.com/v1', requires_openai_auth = true }",
+         handed("Codex 的 config.toml", "api.openai.com")},
+    };
+    for (const auto& [definition, message] : refused) {
+        put_file(config_file, fmt::format("model_provider = 'relay'\n{}\n", definition));
+        EXPECT_EQ(refusal_of("b"), message) << definition;
+    }
+
+    // Defined for every user of the machine, and chosen by the user.
+    put_file(config_file, "model_provider = 'relay'\n");
+    put_file(codex_machine / "config.toml",
+             "[model_providers.relay]\nbase_url = 'https://relay.example/v1'\nrequires_openai_auth = true\n");
+    EXPECT_EQ(refusal_of("b"), handed(machine_file, "relay.example"));
+    // The user's file goes before the machine's, member by member.
+    put_file(config_file, "model_provider = 'relay'\nmodel_providers.relay.base_url = 'https://api.openai.com/v1'\n");
+    must(activate_codex_account("b"));
+    put_file(config_file, "model_provider = 'relay'\nmodel_providers.relay.requires_openai_auth = false\n");
+    must(activate_codex_account("a"));
+    // A provider that is not chosen is handed nothing.
+    put_file(config_file, "");
+    must(activate_codex_account("b"));
+}
+
 TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
     StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch();
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
