@@ -5,6 +5,7 @@
 #include "base/url.h"
 #include "codex_accounts/account_switch.h"
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "settings/settings.h"
 #include "storage/atomic_file.h"
 #include "storage/user_folders.h"
@@ -72,6 +73,46 @@ Result<std::optional<std::string>> inherited_variable(const platform::UserEnviro
     return value && !value->empty() ? value : std::nullopt;
 }
 
+void find_what_is_in_force(std::vector<CodexConfigLayer>& layers) {
+    std::set<std::string, std::less<>> set_above;
+    for (auto& layer : layers) {
+        layer.in_force = Json::Object{};
+        if (const auto* members = layer.settings.object())
+            for (const auto& [key, value] : *members)
+                if (set_above.insert(key).second)
+                    layer.in_force.set(key, value);
+    }
+}
+
+/// The layers as `codex --profile NAME` reads them, for each NAME.config.toml beside config.toml: that file goes
+/// above the user's own, and below a managed one.
+Result<std::vector<std::vector<CodexConfigLayer>>> with_each_profile(std::span<const CodexConfigLayer> layers) {
+    const auto folder = TRY(codex_home_dir());
+    const auto listed = platform::list_folder(folder);
+    if (!listed && !listed.error().is_not_found())
+        return fail("读取 Codex 配置文件夹 {} 失败：{}", folder, listed.error());
+    std::vector<std::vector<CodexConfigLayer>> profiles;
+    for (const auto& path : listed.value_or(std::vector<Path>{})) {
+        const auto name = to_text(path.filename());
+        constexpr std::string_view suffix = ".config.toml";
+        if (name.size() <= suffix.size() || !name.ends_with(suffix))
+            continue;
+        auto text = TRY(read_text(path));
+        if (!text)
+            continue;
+        auto label =
+            fmt::format("Codex 的配置档 {}（codex --profile {}）", name, name.substr(0, name.size() - suffix.size()));
+        auto settings = TRY(settings_of(*text, label));
+        auto each = std::vector(layers.begin(), layers.end());
+        const auto above = std::ranges::find_if(each, [](const auto& layer) { return layer.rank != Rank::managed; });
+        // Of the user's own, as config.toml is.
+        each.insert(above, {Rank::user, std::move(label), std::move(*text), std::move(settings), {}});
+        find_what_is_in_force(each);
+        profiles.push_back(std::move(each));
+    }
+    return profiles;
+}
+
 /// Codex merges a provider's table member by member, the highest file first.
 const CodexConfigLayer* layer_of_member(std::span<const CodexConfigLayer> layers, const std::string& id,
                                         std::string_view member) {
@@ -108,15 +149,7 @@ Result<std::vector<CodexConfigLayer>> read_codex_config_layers(std::string_view 
                       TRY(settings_of(user_config, user_config_name)),
                       {}});
     TRY(add_outer_layer(layers, Rank::machine, folder / "config.toml"));
-
-    std::set<std::string, std::less<>> set_above;
-    for (auto& layer : layers) {
-        layer.in_force = Json::Object{};
-        if (const auto* members = layer.settings.object())
-            for (const auto& [key, value] : *members)
-                if (set_above.insert(key).second)
-                    layer.in_force.set(key, value);
-    }
+    find_what_is_in_force(layers);
     return layers;
 }
 
@@ -157,7 +190,10 @@ Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layer
     return {};
 }
 
-Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layers) {
+namespace {
+
+/// Of the files as one run of Codex reads them.
+Result<> require_layers_keep_tokens(std::span<const CodexConfigLayer> layers) {
     // Another provider has an address of its own, and the login only where it asks for it; the services of ChatGPT
     // get the login with any.
     const auto* provider = layer_setting(layers, "model_provider");
@@ -174,6 +210,15 @@ Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layer
                 "{} {} 会让 Codex 把 ChatGPT 登录的令牌发给 {}，那不是 OpenAI 自己的服务器。请先删除这一行，再切换到官方登录。",
                 layer->name, line_setting(*layer, key), host_of(address ? *address : ""));
     }
+    return {};
+}
+
+} // namespace
+
+Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layers) {
+    TRY(require_layers_keep_tokens(layers));
+    for (const auto& profile : TRY(with_each_profile(layers)))
+        TRY(require_layers_keep_tokens(profile));
     const auto user = TRY(explain(platform::UserEnvironment::open(), "读取用户环境变量失败：{}"));
     for (const auto name : token_service_variables)
         if (const auto address = TRY(inherited_variable(user, name)); address && !is_openais(*address))

@@ -40,6 +40,7 @@ Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layer
 /// Refuses a setting of any file, or a variable that Codex inherits, that sends a ChatGPT login's tokens to a host
 /// that is not OpenAI's own: the address of the provider selected, the built-in one or one that asks for the OpenAI
 /// login, of the ChatGPT services that Codex calls with any provider, or of the token service.
+/// Also with each profile of the user's, which `codex --profile` puts above config.toml.
 Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layers);
 
 } // namespace helmwise

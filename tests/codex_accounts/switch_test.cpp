@@ -359,6 +359,27 @@ TEST_F(AccountSwitch, NoProviderIsHandedTheLoginUnlessItIsOpenAIs) {
     must(activate_codex_account("b"));
 }
 
+/// `codex --profile p` reads p.config.toml above config.toml.
+TEST_F(AccountSwitch, NoProfileSendsTheLoginElsewhere) {
+    const auto profile = home / ".codex" / "p.config.toml";
+    put_file(profile, "# mine\nopenai_base_url = 'https://relay.example/v1'\n");
+    EXPECT_EQ(
+        refusal_of("b"),
+        "Codex 的配置档 p.config.toml（codex --profile p） 第 2 行的 openai_base_url = 'https://relay.example/v1' 会让 Codex 把 ChatGPT 登录的令牌发给 relay.example，那不是 OpenAI 自己的服务器。请先删除这一行，再切换到官方登录。");
+    put_file(profile, "model_provider = 'relay'\nmodel_providers.relay.requires_openai_auth = true\n");
+    put_file(config_file, "model_providers.relay.base_url = 'https://relay.example/v1'\n");
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 的配置档 p.config.toml（codex --profile p） 里的服务商 \"relay\""));
+    put_file(profile, "model = ");
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 的配置档 p.config.toml（codex --profile p） 解析失败"));
+
+    // Where the profile sends the login to OpenAI, and a file that is no profile.
+    put_file(config_file, "");
+    put_file(profile, "openai_base_url = 'https://api.openai.com/v1'\n");
+    put_file(home / ".codex" / ".config.toml", "openai_base_url = 'https://relay.example/v1'\n");
+    put_file(home / ".codex" / "p.config.toml.bak", "openai_base_url = 'https://relay.example/v1'\n");
+    must(activate_codex_account("b"));
+}
+
 TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
     StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch();
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
