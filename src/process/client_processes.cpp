@@ -15,6 +15,14 @@ ProcessNames codex_process_names() {
     return names;
 }
 
+/// The command-line Codex leaves this behind, beside the app-server that its TUI starts, and it stays after that
+/// app-server has been stopped. It updates the app-server and holds no login.
+bool is_codexs_updater(const platform::RunningProcess& process) {
+    static const std::vector<std::string> updating{"app-server", "daemon", "pid-update-loop"};
+    return process.image_name == platform::program_file_name("codex") &&
+           platform::process_arguments(process.id) == updating;
+}
+
 } // namespace
 
 ProcessNames client_process_names(ClientKind kind) {
@@ -30,7 +38,8 @@ ProcessNames client_process_names(ClientKind kind) {
 bool is_any_process_running(const ProcessNames& names) {
     for (const auto& process : platform::running_processes())
         for (const auto& name : names)
-            if (!is_blank(name) && equals_ignore_ascii_case(process.image_name, trim(name)))
+            if (!is_blank(name) && equals_ignore_ascii_case(process.image_name, trim(name)) &&
+                !is_codexs_updater(process))
                 return true;
     return false;
 }
