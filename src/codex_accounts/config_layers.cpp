@@ -65,6 +65,14 @@ std::string host_of(std::string_view address) {
 constexpr std::string_view token_service_variables[] = {"CODEX_REFRESH_TOKEN_URL_OVERRIDE",
                                                         "CODEX_REVOKE_TOKEN_URL_OVERRIDE"};
 
+/// OpenAI's own, or the sign-in service to which this program itself sends the login's tokens.
+bool keeps_tokens_with_sign_in_service(std::string_view address) {
+    const auto url = Url::parse(address);
+    const auto ours = Url::parse(settings::codex_auth_origin());
+    return is_openais(address) ||
+           (url && ours && url->is_web() && !url->has_credentials && url->origin() == ours->origin());
+}
+
 /// Of this process, which the Codex that we start inherits, and of the user, which one that they start does.
 Result<std::optional<std::string>> inherited_variable(const platform::UserEnvironment& user, std::string_view name) {
     if (auto value = platform::environment_text(name); value && !value->empty())
@@ -221,7 +229,8 @@ Result<> require_tokens_kept_with_openai(std::span<const CodexConfigLayer> layer
         TRY(require_layers_keep_tokens(profile));
     const auto user = TRY(explain(platform::UserEnvironment::open(), "读取用户环境变量失败：{}"));
     for (const auto name : token_service_variables)
-        if (const auto address = TRY(inherited_variable(user, name)); address && !is_openais(*address))
+        if (const auto address = TRY(inherited_variable(user, name));
+            address && !keeps_tokens_with_sign_in_service(*address))
             return fail(
                 "环境变量 {} 会让 Codex 把 ChatGPT 登录的令牌发给 {}，那不是 OpenAI 自己的服务器。请先删除这个环境变量，再切换到官方登录。",
                 name, host_of(*address));
