@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codex_accounts/account_store.h"
+#include "codex_install/config_files.h"
 
 namespace helmwise {
 
@@ -41,9 +42,6 @@ struct CodexAccountActivation {
 /// Writes a stored sign-in into Codex's auth.json and reads it back. The login that it replaces updates its own
 /// record in the store; a login or API key that the store does not hold is copied into Codex's backup folder.
 Result<CodexAccountActivation> activate_codex_account(std::string account_id);
-
-/// How the messages name the user's own config.toml.
-inline constexpr std::string_view user_config_name = "Codex 的 config.toml";
 
 /// Refuses a config.toml whose "cli_auth_credentials_store" keeps Codex's login where auth.json is not read, or that
 /// Codex cannot read at all: a store anything but "file", or a "forced_login_method" that is no word Codex knows. With
