@@ -94,10 +94,13 @@ std::string with_login(Json auth, const CodexAccount& account) {
 }
 
 Result<CodexAuthSwitchPlan> prepare_codex_auth_switch(const Path& auth_path, const Path& config_path,
-                                                      const CodexAccount& account, bool codex_running) {
-    if (codex_running)
+                                                      const CodexAccount& account, CodexProgram running) {
+    if (running == CodexProgram::desktop)
         return fail(
             "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，现在改会被覆盖。请先完全退出 Codex（含托盘）再切换账号。");
+    if (running == CodexProgram::command_line)
+        return fail(
+            "Codex 正在运行。命令行版 Codex 的会话，以及它退出后留在后台的 app-server，会把自己内存里的登录态写回 auth.json，现在改会被覆盖。请先退出所有 codex 会话，再在终端运行 codex app-server daemon stop，然后再切换账号。");
     if (!account.tokens.are_complete())
         return fail("账号 {} 的令牌不完整，切过去也登不上。请先重新登录或重新导入这个账号。", account.identity.email);
     TRY(check_chatgpt_login_allowed(config_path, account));
@@ -186,8 +189,7 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
             "{} 的登录已经失效：它在 Codex 里退出过登录，或登录服务不再接受它的令牌，切换过去 Codex 也用不了。请点「添加账号」，用这个账号重新登录一次。",
             account.identity.email);
 
-    const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
-    const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
+    const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, running_codex_program()));
     std::optional<Path> kept_copy;
     if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
         kept_copy = TRY(keep_lasting_copy(auth_path, *previous));

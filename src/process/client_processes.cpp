@@ -44,6 +44,16 @@ bool is_any_process_running(const ProcessNames& names) {
     return false;
 }
 
+CodexProgram running_codex_program() {
+    auto names = client_process_names(ClientKind::codex);
+    // Only where it has a name of its own is the command-line program's in the list: on Windows "Codex.exe" is either.
+    const auto command_line = platform::program_file_name("codex");
+    const bool apart = std::erase_if(names, [&](const auto& name) { return name == command_line; }) > 0;
+    if (is_any_process_running(names))
+        return CodexProgram::desktop;
+    return apart && is_any_process_running({command_line}) ? CodexProgram::command_line : CodexProgram::none;
+}
+
 bool wait_for_any_process(const ProcessNames& names, Duration limit) {
     return wait_until([&] { return is_any_process_running(names); }, limit, 250ms);
 }

@@ -380,9 +380,15 @@ TEST_F(AccountSwitch, NoProfileSendsTheLoginElsewhere) {
     must(activate_codex_account("b"));
 }
 
+/// Where it has a name of its own, the command-line program is told how to stop its app-server, which has no tray.
 TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
-    StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch();
+    const bool apart = !equals_ignore_ascii_case(platform::program_file_name("codex"), "Codex.exe");
+    StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch({"app-server", "--listen"});
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
+    EXPECT_EQ(refusal_of("b").contains("codex app-server daemon stop"), apart);
+    EXPECT_EQ(refusal_of("b").contains("含托盘"), !apart);
+    StandIn(root / "Codex.exe").always({step::hangs()}).launch();
+    EXPECT_THAT(refusal_of("b"), HasSubstr("请先完全退出 Codex（含托盘）再切换账号。"));
 }
 
 TEST_F(AccountSwitch, AWorkspaceThatCodexAllowsIsSwitchedTo) {
