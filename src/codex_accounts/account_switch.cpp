@@ -63,25 +63,10 @@ Result<Path> keep_lasting_copy(const Path& auth_path, std::string_view auth_byte
     return copy;
 }
 
-Result<std::string> read_config_text(const Path& path) {
-    auto text = TRY(read_file_if_present(path)).value_or("");
-    if (!is_valid_utf8(text))
-        return fail("文件不是有效的 UTF-8 文本");
-    return text;
-}
-
+/// Any file that Codex reads, so that the switch is not undone by one of them.
 Result<> check_chatgpt_login_allowed(const Path& config_path, const CodexAccount& account) {
-    const auto config =
-        TRY(explain(read_config_text(config_path), "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：{}"));
-    const auto method = TRY(read_forced_login_method(config));
-    if (method && equals_ignore_ascii_case(trim(*method), "api"))
-        return fail(
-            "Codex 配置里把登录方式钉成了 API Key（{} = \"{}\"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。",
-            forced_login_key, *method);
-    TRY(require_login_in_auth_file(config));
-    TRY(require_workspace_allowed(config, account.identity));
-    const auto layers = TRY(read_codex_config_layers(config));
-    TRY(require_outer_layers_keep_login(layers, &account.identity));
+    const auto config = TRY(read_codex_config_file(config_path)).value_or("");
+    const auto layers = TRY(require_chatgpt_login_allowed(config, &account.identity));
     return require_tokens_kept_with_openai(layers);
 }
 
@@ -210,11 +195,6 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
                                   kept_copy};
 }
 
-Result<> require_login_in_auth_file(std::string_view config) {
-    return require_login_in_auth_file(TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}")),
-                                      user_config_name);
-}
-
 Result<> require_login_in_auth_file(const Json& document, std::string_view file) {
     // Codex takes only these words, exactly as they are written here.
     const auto& method = document[forced_login_key];
@@ -239,11 +219,6 @@ Result<> require_login_in_auth_file(const Json& document, std::string_view file)
     return fail(
         "{} 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
         file, credentials_store_key, written(store));
-}
-
-Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in) {
-    return require_workspace_allowed(TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}")),
-                                     user_config_name, sign_in);
 }
 
 Result<> require_workspace_allowed(const Json& document, std::string_view file, const CodexAccountIdentity& sign_in) {
@@ -273,12 +248,6 @@ Result<> require_workspace_allowed(const Json& document, std::string_view file, 
     return fail(
         "{} 里 {} = {}，只允许这些工作区登录，{} 所在的工作区 {} 不在其中，Codex 启动时会把它退出登录。请先改掉这一项，再切换。",
         file, forced_workspace_key, written(forced), sign_in.email, sign_in.account_id);
-}
-
-Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {
-    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
-    const auto* method = document[forced_login_key].text();
-    return method ? std::optional(*method) : std::nullopt;
 }
 
 } // namespace helmwise

@@ -93,11 +93,10 @@ std::string line_setting(const CodexConfigLayer& layer, std::string_view key) {
     return fmt::format("里的 {} = {}", key, layer.settings[key].compact());
 }
 
-Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layers,
-                                         const CodexAccountIdentity* sign_in) {
+Result<std::vector<CodexConfigLayer>> require_chatgpt_login_allowed(std::string_view user_config,
+                                                                    const CodexAccountIdentity* sign_in) {
+    auto layers = TRY(read_codex_config_layers(user_config));
     for (const auto& layer : layers) {
-        if (layer.rank == Rank::user)
-            continue;
         const auto* method = layer.in_force["forced_login_method"].text();
         if (method && equals_ignore_ascii_case(trim(*method), "api"))
             return fail("{} {} 只允许用 API Key 登录 Codex，切换到 ChatGPT 登录不会生效。请先删除这一行，再切换。",
@@ -106,7 +105,7 @@ Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layer
         if (sign_in)
             TRY(require_workspace_allowed(layer.in_force, layer.name, *sign_in));
     }
-    return {};
+    return layers;
 }
 
 namespace {

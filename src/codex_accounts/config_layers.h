@@ -11,9 +11,10 @@ namespace helmwise {
 /// The line at which a file sets a top-level key, as "第 N 行的 …", or the key and its value where no line says so.
 std::string line_setting(const CodexConfigLayer& layer, std::string_view key);
 
-/// Refuses what, in a file of the machine or a managed one, would keep Codex from using a ChatGPT sign-in that
-/// auth.json holds, as in config.toml: `sign_in` is the one whose workspace counts, if any.
-Result<> require_outer_layers_keep_login(std::span<const CodexConfigLayer> layers, const CodexAccountIdentity* sign_in);
+/// Refuses what, in any file that Codex reads, with the user's own settings given, would keep Codex from using a
+/// ChatGPT sign-in that auth.json holds: `sign_in` is the one whose workspace counts, if any. Gives those files.
+Result<std::vector<CodexConfigLayer>> require_chatgpt_login_allowed(std::string_view user_config,
+                                                                    const CodexAccountIdentity* sign_in);
 
 /// Refuses a setting of any file, or a variable that Codex inherits, that sends a ChatGPT login's tokens to a host
 /// that is not OpenAI's own: the address of the provider selected, the built-in one or one that asks for the OpenAI

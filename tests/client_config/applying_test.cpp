@@ -468,6 +468,11 @@ TEST_F(Connections, EveryFileThatCodexReadsCounts) {
             must(platform::remove_file(managed));
         }
     }
+    // The user's own file is told of as the others are, and as a switch on its own tells of it.
+    put_file(codex_config, "forced_login_method = \"api\"\n");
+    EXPECT_THAT(error_of(switched()),
+                HasSubstr("Codex 的 config.toml 第 1 行的 forced_login_method = \"api\" 只允许用 API Key 登录 Codex"));
+    put_file(codex_config, "");
     EXPECT_EQ(read_current_codex_identity(), std::nullopt);
     // What the user sets goes before the machine's.
     put_file(system, "cli_auth_credentials_store = \"keyring\"\nmodel_provider = \"third\"\n");

@@ -292,7 +292,7 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     };
     const std::pair<std::string, std::string> configs[] = {
         {"forced_login_method = ' API '",
-         "Codex 配置里把登录方式钉成了 API Key（forced_login_method = \" API \"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。"},
+         "Codex 的 config.toml 第 1 行的 forced_login_method = ' API ' 只允许用 API Key 登录 Codex，切换到 ChatGPT 登录不会生效。请先删除这一行，再切换。"},
         {"forced_login_method = 'ChatGPT'", unreadable("forced_login_method", "\"ChatGPT\"")},
         {"forced_login_method = 1", unreadable("forced_login_method", "1")},
         {"cli_auth_credentials_store = 'keyring'",
@@ -311,8 +311,8 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
         {"forced_chatgpt_workspace_id = 'a,b'", unreadable_workspace("\"a,b\"")},
         {"forced_chatgpt_workspace_id = ['b', 1]", unreadable_workspace(R"(["b",1])")},
         {"forced_chatgpt_workspace_id = 1", unreadable_workspace("1")},
-        {"model = ", "Codex config.toml 解析失败：TOML 格式有误（第 1 行第 9 列）"},
-        {"# \xFF", "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：文件不是有效的 UTF-8 文本"},
+        {"model = ", "Codex 的 config.toml 解析失败，Codex 会因此读不了配置：TOML 格式有误（第 1 行第 9 列）"},
+        {"# \xFF", fmt::format("Codex 配置 {} 不是有效的 UTF-8 文本，Codex 会因此读不了配置。", config_file)},
     };
     for (const auto& [config, message] : configs) {
         put_file(config_file, config);
