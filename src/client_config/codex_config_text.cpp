@@ -2,8 +2,8 @@
 
 #include "base/text.h"
 #include "base/toml.h"
+#include "base/toml_statements.h"
 #include "client_config/api_key_variable.h"
-#include "client_config/toml_statements.h"
 
 #include <set>
 

@@ -2,6 +2,7 @@
 
 #include "base/text.h"
 #include "base/toml.h"
+#include "base/toml_statements.h"
 #include "base/url.h"
 #include "codex_accounts/account_switch.h"
 #include "platform/environment.h"
@@ -78,17 +79,14 @@ Result<> require_provider_keeps_login(std::span<const CodexConfigLayer> layers, 
 } // namespace
 
 std::string line_setting(const CodexConfigLayer& layer, std::string_view key) {
-    std::size_t number = 0;
-    for (const auto line : split_lines(without_bom(layer.text))) {
-        ++number;
-        const auto statement = trim(line);
-        if (statement.starts_with('['))
+    std::size_t number = 1;
+    for (const auto& statement : split_toml_statements(without_bom(layer.text))) {
+        if (statement.in_table)
             break;
-        for (const std::string_view quote : {"", "\"", "'"}) {
-            const auto name = fmt::format("{0}{1}{0}", quote, key);
-            if (statement.starts_with(name) && trim_start(statement.substr(name.size())).starts_with('='))
-                return fmt::format("第 {} 行的 {}", number, statement);
-        }
+        if (statement.kind == TomlStatement::Kind::assignment && statement.name == std::vector{std::string(key)})
+            return fmt::format("第 {} 行的 {}", number,
+                               trim(std::string_view(statement.text).substr(0, statement.text.find('\n'))));
+        number += static_cast<std::size_t>(std::ranges::count(statement.text, '\n'));
     }
     return fmt::format("里的 {} = {}", key, layer.settings[key].compact());
 }

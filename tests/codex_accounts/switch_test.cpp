@@ -366,6 +366,11 @@ TEST_F(AccountSwitch, NoProfileSendsTheLoginElsewhere) {
     EXPECT_EQ(
         refusal_of("b"),
         "Codex 的配置档 p.config.toml（codex --profile p） 第 2 行的 openai_base_url = 'https://relay.example/v1' 会让 Codex 把 ChatGPT 登录的令牌发给 relay.example，那不是 OpenAI 自己的服务器。请先删除这一行，再切换到官方登录。");
+    // A line within a multi-line string sets nothing.
+    put_file(
+        profile,
+        "note = \"\"\"\nopenai_base_url = 'https://api.openai.com/v1'\n\"\"\"\nopenai_base_url = 'https://relay.example/v1'\n");
+    EXPECT_THAT(refusal_of("b"), HasSubstr("第 4 行的 openai_base_url = 'https://relay.example/v1' 会让 Codex"));
     put_file(profile, "model_provider = 'relay'\nmodel_providers.relay.requires_openai_auth = true\n");
     put_file(config_file, "model_providers.relay.base_url = 'https://relay.example/v1'\n");
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 的配置档 p.config.toml（codex --profile p） 里的服务商 \"relay\""));
