@@ -392,7 +392,7 @@ TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
     EXPECT_EQ(refusal_of("b").contains("codex app-server daemon stop"), apart);
     EXPECT_EQ(refusal_of("b").contains("含托盘"), !apart);
-    StandIn(root / "Codex.exe").always({step::hangs()}).launch();
+    StandIn(root / "app" / "Codex.exe").always({step::hangs()}).launch();
     EXPECT_THAT(refusal_of("b"), HasSubstr("请先完全退出 Codex（含托盘）再切换账号。"));
 }
 
