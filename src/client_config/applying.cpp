@@ -119,16 +119,9 @@ Result<ClientChangeResult> roll_back(AppState& state, const RollbackPoint& point
 }
 
 Result<> require_official_login_allowed(const ClientChange& cleared) {
-    const auto method = TRY(read_forced_login_method(cleared.after.value_or("")));
-    if (method && equals_ignore_ascii_case(trim(*method), "api"))
-        return fail(
-            "Codex 的 config.toml 用 forced_login_method 限定了 API Key 登录，请先删除这一项再切换到官方登录。");
-    TRY(require_login_in_auth_file(cleared.after.value_or("")));
     const auto sign_in = codex_sign_in_in_use();
-    if (sign_in)
-        TRY(require_workspace_allowed(cleared.after.value_or(""), *sign_in));
-    const auto layers = TRY(read_codex_config_layers(cleared.after.value_or("")));
-    return require_outer_layers_keep_login(layers, sign_in ? &*sign_in : nullptr);
+    TRY(require_chatgpt_login_allowed(cleared.after.value_or(""), sign_in ? &*sign_in : nullptr));
+    return {};
 }
 
 /// Any other provider would go on answering, and with `requires_openai_auth` it would be sent the ChatGPT token.

@@ -2,8 +2,8 @@
 
 #include "base/text.h"
 #include "base/toml.h"
+#include "base/toml_statements.h"
 #include "client_config/api_key_variable.h"
-#include "client_config/toml_statements.h"
 
 #include <set>
 
@@ -337,17 +337,24 @@ const RefusedSetting refused_by_codex[] = {
     {{"model_provider"}, "ollama-chat", "请把其中的 ollama-chat 改为 ollama。"},
 };
 
-/// Codex's own providers, of which a file may change nothing but what each lists, or set a default again.
+/// Codex's own providers, of which a file may change nothing but what each lists, or set a default again. Of the
+/// local ones it takes not even an empty table.
 struct BuiltInProvider {
     std::string_view id;
     std::vector<std::string_view> changeable;
+    bool takes_a_table = true;
 };
 const BuiltInProvider built_in_providers[] = {
     {"openai", {}},
-    {"ollama", {}},
-    {"lmstudio", {}},
+    {"ollama", {}, false},
+    {"lmstudio", {}, false},
     {"amazon-bedrock", {"base_url", "auth", "http_headers", "aws"}},
 };
+
+std::string rename_built_in_provider(std::string_view id) {
+    return fmt::format(
+        "Codex 自带的服务商 {0} 已不能改写，请把这组设置改名（例如 {0}-custom），再让 model_provider 选它。", id);
+}
 
 bool is_default(std::string_view member, const Json& value) {
     return (member == "wire_api" && value == "responses") || (member == "requires_openai_auth" && value == Json(false));
@@ -356,9 +363,18 @@ bool is_default(std::string_view member, const Json& value) {
 /// What to do instead of the statement, where it sets, or holds, a member that Codex no longer lets a file change in
 /// one of its own providers.
 std::optional<std::string> built_in_provider_redefined(const TomlStatement& statement, const Json& document) {
-    if (statement.kind != assignment || statement.name[0] != "model_providers")
+    if (statement.kind == comment || statement.name[0] != "model_providers")
         return std::nullopt;
-    for (const auto& [id, changeable] : built_in_providers) {
+    for (const auto& [id, changeable, takes_a_table] : built_in_providers) {
+        // A header names the provider's own table, or one within it, and a key may hold it.
+        const Name table{"model_providers", std::string(id)};
+        const auto named = std::min(table.size(), statement.name.size());
+        if (!takes_a_table && !document["model_providers"][id].is_null() &&
+            (statement.kind == assignment || statement.name.size() >= table.size()) &&
+            std::ranges::equal(std::span(table).first(named), std::span(statement.name).first(named)))
+            return rename_built_in_provider(id);
+        if (statement.kind != assignment)
+            continue;
         const auto* members = document["model_providers"][id].object();
         for (const auto& [member, value] : members ? *members : Json::Object{}) {
             const Name setting{"model_providers", std::string(id), member};
@@ -366,9 +382,7 @@ std::optional<std::string> built_in_provider_redefined(const TomlStatement& stat
             if (std::ranges::find(changeable, member) != changeable.end() || is_default(member, value) ||
                 !std::ranges::equal(std::span(setting).first(common), std::span(statement.name).first(common)))
                 continue;
-            return changeable.empty() ? fmt::format("Codex 自带的服务商 {0} 已不能改写，请把这组设置改名（例如 "
-                                                    "{0}-custom），再让 model_provider 选它。",
-                                                    id)
+            return changeable.empty() ? rename_built_in_provider(id)
                                       : fmt::format("Codex 自带的服务商 {} 只能改 base_url、auth、http_headers 和 "
                                                     "aws 下的设置，请删除这一项。",
                                                     id);

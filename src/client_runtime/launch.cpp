@@ -5,6 +5,7 @@
 #include "client_config/api_key_variable.h"
 #include "client_config/saved_connection.h"
 #include "client_discovery/start_menu.h"
+#include "codex_install/config_files.h"
 #include "codex_install/discovery.h"
 #include "codex_install/launch_command.h"
 #include "codex_install/managed_folder.h"
@@ -110,15 +111,18 @@ bool suits_codex(const ServiceDevovurion& saved, const ConfiguredGateway& gatewa
 }
 
 /// Brings the user variable in line with Codex's configuration, and says which key Codex itself is to get: none
-/// unless config.toml may select our provider, for Codex passes its environment on to every command that it runs.
-/// One that cannot be read may.
-/// The variable may be the only copy of its key, so it is deleted only when Codex is known not to be connected.
+/// unless the files that Codex reads may select our provider, for Codex passes its environment on to every command
+/// that it runs. One that cannot be read may.
+/// The variable may be the only copy of its key, so it is deleted only when Codex is known not to be connected: a
+/// managed file that selects another provider leaves our connection in config.toml.
 Result<std::optional<std::string>> prepare_codex_key(const ClientConfigAdapter& adapter) {
     const auto gateway = adapter.read_config_state();
     if (gateway && !*gateway) {
         TRY(write_api_key_env(std::nullopt));
         return std::nullopt;
     }
+    if (!codex_may_select_our_provider())
+        return std::nullopt;
 
     const auto saved = load_saved_connection_for_client(Reader::background).value_or(std::nullopt);
     auto own_key = TRY(read_api_key_env());

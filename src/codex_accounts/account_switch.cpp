@@ -63,25 +63,10 @@ Result<Path> keep_lasting_copy(const Path& auth_path, std::string_view auth_byte
     return copy;
 }
 
-Result<std::string> read_config_text(const Path& path) {
-    auto text = TRY(read_file_if_present(path)).value_or("");
-    if (!is_valid_utf8(text))
-        return fail("文件不是有效的 UTF-8 文本");
-    return text;
-}
-
+/// Any file that Codex reads, so that the switch is not undone by one of them.
 Result<> check_chatgpt_login_allowed(const Path& config_path, const CodexAccount& account) {
-    const auto config =
-        TRY(explain(read_config_text(config_path), "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：{}"));
-    const auto method = TRY(read_forced_login_method(config));
-    if (method && equals_ignore_ascii_case(trim(*method), "api"))
-        return fail(
-            "Codex 配置里把登录方式钉成了 API Key（{} = \"{}\"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。",
-            forced_login_key, *method);
-    TRY(require_login_in_auth_file(config));
-    TRY(require_workspace_allowed(config, account.identity));
-    const auto layers = TRY(read_codex_config_layers(config));
-    TRY(require_outer_layers_keep_login(layers, &account.identity));
+    const auto config = TRY(read_codex_config_file(config_path)).value_or("");
+    const auto layers = TRY(require_chatgpt_login_allowed(config, &account.identity));
     return require_tokens_kept_with_openai(layers);
 }
 
@@ -94,10 +79,13 @@ std::string with_login(Json auth, const CodexAccount& account) {
 }
 
 Result<CodexAuthSwitchPlan> prepare_codex_auth_switch(const Path& auth_path, const Path& config_path,
-                                                      const CodexAccount& account, bool codex_running) {
-    if (codex_running)
+                                                      const CodexAccount& account, CodexProgram running) {
+    if (running == CodexProgram::desktop)
         return fail(
             "Codex 正在运行。它会在退出时把自己内存里的登录态写回 auth.json，现在改会被覆盖。请先完全退出 Codex（含托盘）再切换账号。");
+    if (running == CodexProgram::command_line)
+        return fail(
+            "Codex 正在运行。命令行版 Codex 的会话，以及它退出后留在后台的 app-server，会把自己内存里的登录态写回 auth.json，现在改会被覆盖。请先退出所有 codex 会话，再在终端运行 codex app-server daemon stop，然后再切换账号。");
     if (!account.tokens.are_complete())
         return fail("账号 {} 的令牌不完整，切过去也登不上。请先重新登录或重新导入这个账号。", account.identity.email);
     TRY(check_chatgpt_login_allowed(config_path, account));
@@ -186,8 +174,7 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
             "{} 的登录已经失效：它在 Codex 里退出过登录，或登录服务不再接受它的令牌，切换过去 Codex 也用不了。请点「添加账号」，用这个账号重新登录一次。",
             account.identity.email);
 
-    const bool codex_running = is_any_process_running(client_process_names(ClientKind::codex));
-    const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, codex_running));
+    const auto plan = TRY(prepare_codex_auth_switch(auth_path, config_path, account, running_codex_program()));
     std::optional<Path> kept_copy;
     if (const auto& previous = plan.previous_auth_bytes; previous && holds_unstored_credential(*previous, store))
         kept_copy = TRY(keep_lasting_copy(auth_path, *previous));
@@ -206,11 +193,6 @@ Result<CodexAccountActivation> activate_codex_account(std::string account_id) {
         return std::unexpected(switched.error());
     return CodexAccountActivation{*switched, build_account_summaries(store.accounts, codex_sign_in_in_use()), captured,
                                   kept_copy};
-}
-
-Result<> require_login_in_auth_file(std::string_view config) {
-    return require_login_in_auth_file(TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}")),
-                                      user_config_name);
 }
 
 Result<> require_login_in_auth_file(const Json& document, std::string_view file) {
@@ -237,11 +219,6 @@ Result<> require_login_in_auth_file(const Json& document, std::string_view file)
     return fail(
         "{} 里 {} = {}，这不是 Codex 认得的写法，Codex 会因此读不了配置，切换登录不会生效。请先删除这一项或改成全小写的 \"file\"，再切换。",
         file, credentials_store_key, written(store));
-}
-
-Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in) {
-    return require_workspace_allowed(TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}")),
-                                     user_config_name, sign_in);
 }
 
 Result<> require_workspace_allowed(const Json& document, std::string_view file, const CodexAccountIdentity& sign_in) {
@@ -271,12 +248,6 @@ Result<> require_workspace_allowed(const Json& document, std::string_view file, 
     return fail(
         "{} 里 {} = {}，只允许这些工作区登录，{} 所在的工作区 {} 不在其中，Codex 启动时会把它退出登录。请先改掉这一项，再切换。",
         file, forced_workspace_key, written(forced), sign_in.email, sign_in.account_id);
-}
-
-Result<std::optional<std::string>> read_forced_login_method(std::string_view config) {
-    const auto document = TRY(explain(parse_toml(config), "Codex config.toml 解析失败：{}"));
-    const auto* method = document[forced_login_key].text();
-    return method ? std::optional(*method) : std::nullopt;
 }
 
 } // namespace helmwise

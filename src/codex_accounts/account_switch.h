@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codex_accounts/account_store.h"
+#include "codex_install/config_files.h"
 
 namespace helmwise {
 
@@ -42,23 +43,15 @@ struct CodexAccountActivation {
 /// record in the store; a login or API key that the store does not hold is copied into Codex's backup folder.
 Result<CodexAccountActivation> activate_codex_account(std::string account_id);
 
-/// How the messages name the user's own config.toml.
-inline constexpr std::string_view user_config_name = "Codex 的 config.toml";
-
-/// Refuses a config.toml whose "cli_auth_credentials_store" keeps Codex's login where auth.json is not read, or that
-/// Codex cannot read at all: a store anything but "file", or a "forced_login_method" that is no word Codex knows. With
-/// "auto", Codex keeps a login of its own in the system's credential store, where there is one, and then ignores the
-/// file; every Windows has one, and whether it holds a login cannot be seen from here.
-Result<> require_login_in_auth_file(std::string_view config);
-/// The same for the settings of a file of Codex's, named as `file` for a message.
+/// Refuses the settings of a file of Codex's, named as `file` for a message, whose "cli_auth_credentials_store" keeps
+/// Codex's login where auth.json is not read, or that Codex cannot read at all: a store anything but "file", or a
+/// "forced_login_method" that is no word Codex knows. With "auto", Codex keeps a login of its own in the system's
+/// credential store, where there is one, and then ignores the file; every Windows has one, and whether it holds a
+/// login cannot be seen from here.
 Result<> require_login_in_auth_file(const Json& settings, std::string_view file);
 
-/// Refuses a config.toml whose "forced_chatgpt_workspace_id" leaves out the sign-in's workspace, or that Codex cannot
+/// Refuses settings whose "forced_chatgpt_workspace_id" leaves out the sign-in's workspace, or that Codex cannot
 /// read: Codex signs such a login out as it starts.
-Result<> require_workspace_allowed(std::string_view config, const CodexAccountIdentity& sign_in);
 Result<> require_workspace_allowed(const Json& settings, std::string_view file, const CodexAccountIdentity& sign_in);
-
-/// The top-level "forced_login_method" in the text of a config.toml, as it is written there.
-Result<std::optional<std::string>> read_forced_login_method(std::string_view config);
 
 } // namespace helmwise

@@ -1,28 +1,12 @@
 #include "codex_install/launch_command.h"
 
-#include "base/toml.h"
+#include "codex_install/config_files.h"
 #include "codex_install/managed_metadata.h"
 #include "platform/environment.h"
 #include "storage/atomic_file.h"
 #include "storage/user_folders.h"
 
 namespace helmwise {
-namespace {
-
-/// A config.toml that cannot be read may select it.
-bool may_select_our_provider() {
-    const auto path = codex_config_path();
-    if (!path)
-        return true;
-    const auto text = read_file_if_present(*path);
-    if (!text)
-        return true;
-    const auto config = parse_toml(text->value_or(""));
-    return !config || (*config)["model_provider"] == codex_provider_id;
-}
-
-} // namespace
-
 bool is_managed_codex_executable(const Path& executable) {
     return executable.has_parent_path() && platform::is_file(executable.parent_path() / managed_metadata_name);
 }
@@ -41,7 +25,7 @@ ProcessCommand managed_codex_command(const Path& executable, std::vector<std::st
 void give_users_api_key(ProcessCommand& command) {
     const auto variables = platform::UserEnvironment::open();
     const auto key = variables ? variables->get(api_key_variable).value_or(std::nullopt) : std::nullopt;
-    command.environment.emplace_back(api_key_variable, may_select_our_provider() ? key : std::nullopt);
+    command.environment.emplace_back(api_key_variable, codex_may_select_our_provider() ? key : std::nullopt);
 }
 
 ProcessCommand build_codex_launch_command(const Path& executable, std::vector<std::string> arguments) {

@@ -15,7 +15,7 @@ ProcessCommand managed_codex_command(const Path& executable, std::vector<std::st
 
 /// Our own environment may hold a key from before a connection was removed. A program that we start which is, or may
 /// start, a Codex that stays gets instead the key that one started from the Start menu would get now, but only while
-/// config.toml may select our provider: Codex passes its environment on to every command that it runs.
+/// the files that Codex reads may select our provider: Codex passes its environment on to every command that it runs.
 void give_users_api_key(ProcessCommand& command);
 
 /// For any Codex. A managed one is started in the form that was recorded for it.

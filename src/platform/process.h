@@ -72,6 +72,8 @@ std::vector<RunningProcess> running_processes();
 /// The image name of the program called `name`: "codex.exe" on Windows, "codex" where programs have no extension.
 std::string program_file_name(std::string_view name);
 std::optional<Path> process_image_path(ProcessId process);
+/// What follows the program on its command line, where the system tells; on Windows it does not.
+std::optional<std::vector<std::string>> process_arguments(ProcessId process);
 /// Whether the process has not yet ended, though it may belong to another user or a sandbox that keeps it from the
 /// list. False when the system will not tell.
 bool process_exists(ProcessId process);

@@ -15,6 +15,14 @@ ProcessNames codex_process_names() {
     return names;
 }
 
+/// The command-line Codex leaves this behind, beside the app-server that its TUI starts, and it stays after that
+/// app-server has been stopped. It updates the app-server and holds no login.
+bool is_codexs_updater(const platform::RunningProcess& process) {
+    static const std::vector<std::string> updating{"app-server", "daemon", "pid-update-loop"};
+    return process.image_name == platform::program_file_name("codex") &&
+           platform::process_arguments(process.id) == updating;
+}
+
 } // namespace
 
 ProcessNames client_process_names(ClientKind kind) {
@@ -30,9 +38,20 @@ ProcessNames client_process_names(ClientKind kind) {
 bool is_any_process_running(const ProcessNames& names) {
     for (const auto& process : platform::running_processes())
         for (const auto& name : names)
-            if (!is_blank(name) && equals_ignore_ascii_case(process.image_name, trim(name)))
+            if (!is_blank(name) && equals_ignore_ascii_case(process.image_name, trim(name)) &&
+                !is_codexs_updater(process))
                 return true;
     return false;
+}
+
+CodexProgram running_codex_program() {
+    auto names = client_process_names(ClientKind::codex);
+    // Only where it has a name of its own is the command-line program's in the list: on Windows "Codex.exe" is either.
+    const auto command_line = platform::program_file_name("codex");
+    const bool apart = std::erase_if(names, [&](const auto& name) { return name == command_line; }) > 0;
+    if (is_any_process_running(names))
+        return CodexProgram::desktop;
+    return apart && is_any_process_running({command_line}) ? CodexProgram::command_line : CodexProgram::none;
 }
 
 bool wait_for_any_process(const ProcessNames& names, Duration limit) {

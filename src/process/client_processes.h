@@ -18,6 +18,11 @@ ProcessNames client_process_names(ClientKind kind);
 
 /// False, too, when the system will not list its processes.
 bool is_any_process_running(const ProcessNames& names);
+
+/// Which of Codex's programs runs: where the desktop one has a name of its own, the command-line one alone, its TUI or
+/// the app-server that the TUI leaves running, is told apart, for no tray shows it.
+enum class CodexProgram { none, desktop, command_line };
+CodexProgram running_codex_program();
 bool wait_for_any_process(const ProcessNames& names, Duration limit = 12s);
 
 /// Up to three passes of taskkill, each followed by up to 25 pauses.

@@ -455,6 +455,15 @@ TEST_F(Connections, TheOfficialLoginGoesToNoHostButOpenAIs) {
     set_variable("CODEX_REFRESH_TOKEN_URL_OVERRIDE", "http://127.0.0.1:9/oauth/token");
     EXPECT_THAT(error_of(switched(Json::Object{{"accountId", "a"}})),
                 HasSubstr("环境变量 CODEX_REFRESH_TOKEN_URL_OVERRIDE 会让 Codex 把 ChatGPT 登录的令牌发给 127.0.0.1"));
+    // Nor is another port of the host to which the program itself sends the tokens, but that sign-in service is.
+    set_variable("TEST_CODEX_AUTH_ORIGIN", "http://127.0.0.1:8");
+    EXPECT_THAT(error_of(switched(Json::Object{{"accountId", "a"}})),
+                HasSubstr("环境变量 CODEX_REFRESH_TOKEN_URL_OVERRIDE 会让 Codex 把 ChatGPT 登录的令牌发给 127.0.0.1"));
+    set_variable("TEST_CODEX_AUTH_ORIGIN", "http://127.0.0.1:9");
+    set_variable("CODEX_REVOKE_TOKEN_URL_OVERRIDE", "http://127.0.0.1:9/oauth/revoke");
+    must(switched(Json::Object{{"accountId", "a"}}));
+    EXPECT_EQ(read_current_codex_identity(), "a");
+    set_variable("CODEX_REVOKE_TOKEN_URL_OVERRIDE", std::nullopt);
     set_variable("CODEX_REFRESH_TOKEN_URL_OVERRIDE", "https://auth.openai.com/oauth/token");
     must(switched(Json::Object{{"accountId", "a"}}));
     EXPECT_EQ(read_current_codex_identity(), "a");
@@ -489,6 +498,11 @@ TEST_F(Connections, EveryFileThatCodexReadsCounts) {
             must(platform::remove_file(managed));
         }
     }
+    // The user's own file is told of as the others are, and as a switch on its own tells of it.
+    put_file(codex_config, "forced_login_method = \"api\"\n");
+    EXPECT_THAT(error_of(switched()),
+                HasSubstr("Codex 的 config.toml 第 1 行的 forced_login_method = \"api\" 只允许用 API Key 登录 Codex"));
+    put_file(codex_config, "");
     EXPECT_EQ(read_current_codex_identity(), std::nullopt);
     // What the user sets goes before the machine's.
     put_file(system, "cli_auth_credentials_store = \"keyring\"\nmodel_provider = \"third\"\n");

@@ -279,6 +279,13 @@ TEST(CodexConfigText, TellsTheLineForWhichCodexRefusesTheWholeFile) {
         {"[model_providers.openai]\nwire_api = \"responses\"\nbase_url = \"https://relay.example/v1\"\n",
          "第 3 行的 base_url = \"https://relay.example/v1\""},
         {"model_providers.ollama.name = \"o\"\n", "第 1 行的 model_providers.ollama.name = \"o\""},
+        // Of the local ones, not even an empty table or one that holds only defaults.
+        {"a = 1\n[model_providers.ollama]\n", "第 2 行的 [model_providers.ollama]"},
+        {"[model_providers.lmstudio]\nwire_api = \"responses\"\nrequires_openai_auth = false\n",
+         "第 1 行的 [model_providers.lmstudio]"},
+        {"[model_providers]\nopenai = {}\nollama = {}\n", "第 3 行的 ollama = {}"},
+        {"[model_providers.ollama.x]\n", "第 1 行的 [model_providers.ollama.x]"},
+        {"[model_providers.openai]\n[model_providers.amazon-bedrock]\nrequires_openai_auth = false\n", std::nullopt},
         {"model_providers = { lmstudio = { http_headers = { a = \"b\" } } }\n",
          "第 1 行的 model_providers = { lmstudio = { http_headers = { a = \"b\" } } }"},
         {"[model_providers.amazon-bedrock]\nbase_url = \"u\"\naws.region = \"r\"\nname = \"b\"\n",

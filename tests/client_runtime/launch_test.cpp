@@ -3,6 +3,7 @@
 #include "codex_accounts/account_store.h"
 #include "codex_accounts/sign_ins.h"
 #include "codex_localization/localized_codex.h"
+#include "platform/environment.h"
 #include "process/client_processes.h"
 
 namespace helmwise::test {
@@ -119,6 +120,17 @@ TEST_F(Clients, OnlyACodexWhoseTopLevelSelectsOurProviderGetsTheKey) {
         EXPECT_THAT(codex.wait_for_starts(++starts).back().variables, Not(Contains(HasSubstr("sk-secret")))) << name;
         EXPECT_EQ(key_variable(), std::nullopt) << name;
         must(call("stop_client", "codex"));
+    }
+
+    // A managed file outranks config.toml, which keeps our connection, and so the variable, for when it is gone.
+    if (platform::codex_reads_managed_config()) {
+        must(connect("codex"));
+        put_file(codex_machine / "managed_config.toml", "model_provider = 'openai'\n");
+        must(call("launch_client", "codex"));
+        EXPECT_THAT(codex.wait_for_starts(++starts).back().variables, Not(Contains(HasSubstr("sk-secret"))));
+        EXPECT_EQ(key_variable(), "sk-secret");
+        must(call("stop_client", "codex"));
+        must(platform::remove_file(codex_machine / "managed_config.toml"));
     }
 
     const auto workbuddy = StandIn(workbuddy_program).always({hangs()});

@@ -292,7 +292,7 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     };
     const std::pair<std::string, std::string> configs[] = {
         {"forced_login_method = ' API '",
-         "Codex 配置里把登录方式钉成了 API Key（forced_login_method = \" API \"），切账号不会生效。请先在 config.toml 里去掉这一行，或在 Codex 里改用 ChatGPT 登录。"},
+         "Codex 的 config.toml 第 1 行的 forced_login_method = ' API ' 只允许用 API Key 登录 Codex，切换到 ChatGPT 登录不会生效。请先删除这一行，再切换。"},
         {"forced_login_method = 'ChatGPT'", unreadable("forced_login_method", "\"ChatGPT\"")},
         {"forced_login_method = 1", unreadable("forced_login_method", "1")},
         {"cli_auth_credentials_store = 'keyring'",
@@ -311,8 +311,8 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
         {"forced_chatgpt_workspace_id = 'a,b'", unreadable_workspace("\"a,b\"")},
         {"forced_chatgpt_workspace_id = ['b', 1]", unreadable_workspace(R"(["b",1])")},
         {"forced_chatgpt_workspace_id = 1", unreadable_workspace("1")},
-        {"model = ", "Codex config.toml 解析失败：TOML 格式有误（第 1 行第 9 列）"},
-        {"# \xFF", "读取 Codex 配置失败，没法确认登录方式，已停下不做改动：文件不是有效的 UTF-8 文本"},
+        {"model = ", "Codex 的 config.toml 解析失败，Codex 会因此读不了配置：TOML 格式有误（第 1 行第 9 列）"},
+        {"# \xFF", fmt::format("Codex 配置 {} 不是有效的 UTF-8 文本，Codex 会因此读不了配置。", config_file)},
     };
     for (const auto& [config, message] : configs) {
         put_file(config_file, config);
@@ -325,9 +325,75 @@ TEST_F(AccountSwitch, ARefusalChangesNothing) {
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
 }
 
+/// Codex hands the ChatGPT login to a provider that asks for it, at whatever address the provider has, in any file.
+TEST_F(AccountSwitch, NoProviderIsHandedTheLoginUnlessItIsOpenAIs) {
+    const auto handed = [](std::string_view file, std::string_view host) {
+        return fmt::format(
+            "{} 里的服务商 \"relay\" 设了 requires_openai_auth = true，会让 Codex 把 ChatGPT 登录的令牌发给 {}，那不是 OpenAI 自己的服务器。请先删除这一项，或不再让 model_provider 选它，再切换。",
+            file, host);
+    };
+    const auto machine_file = fmt::format("Codex 给这台电脑所有用户的配置 {}", codex_machine / "config.toml");
+    const std::pair<std::string, std::string> refused[] = {
+        {"model_providers.relay = { base_url = 'https://relay.example/v1', requires_openai_auth = true }",
+         handed("Codex 的 config.toml", "relay.example")},
+        {"model_providers.relay = { base_url = 'http://api.openai.com/v1', requires_openai_auth = true }",
+         handed("Codex 的 config.toml", "api.openai.com")},
+    };
+    for (const auto& [definition, message] : refused) {
+        put_file(config_file, fmt::format("model_provider = 'relay'\n{}\n", definition));
+        EXPECT_EQ(refusal_of("b"), message) << definition;
+    }
+
+    // Defined for every user of the machine, and chosen by the user.
+    put_file(config_file, "model_provider = 'relay'\n");
+    put_file(codex_machine / "config.toml",
+             "[model_providers.relay]\nbase_url = 'https://relay.example/v1'\nrequires_openai_auth = true\n");
+    EXPECT_EQ(refusal_of("b"), handed(machine_file, "relay.example"));
+    // The user's file goes before the machine's, member by member.
+    put_file(config_file, "model_provider = 'relay'\nmodel_providers.relay.base_url = 'https://api.openai.com/v1'\n");
+    must(activate_codex_account("b"));
+    put_file(config_file, "model_provider = 'relay'\nmodel_providers.relay.requires_openai_auth = false\n");
+    must(activate_codex_account("a"));
+    // A provider that is not chosen is handed nothing.
+    put_file(config_file, "");
+    must(activate_codex_account("b"));
+}
+
+/// `codex --profile p` reads p.config.toml above config.toml.
+TEST_F(AccountSwitch, NoProfileSendsTheLoginElsewhere) {
+    const auto profile = home / ".codex" / "p.config.toml";
+    put_file(profile, "# mine\nopenai_base_url = 'https://relay.example/v1'\n");
+    EXPECT_EQ(
+        refusal_of("b"),
+        "Codex 的配置档 p.config.toml（codex --profile p） 第 2 行的 openai_base_url = 'https://relay.example/v1' 会让 Codex 把 ChatGPT 登录的令牌发给 relay.example，那不是 OpenAI 自己的服务器。请先删除这一行，再切换到官方登录。");
+    // A line within a multi-line string sets nothing.
+    put_file(
+        profile,
+        "note = \"\"\"\nopenai_base_url = 'https://api.openai.com/v1'\n\"\"\"\nopenai_base_url = 'https://relay.example/v1'\n");
+    EXPECT_THAT(refusal_of("b"), HasSubstr("第 4 行的 openai_base_url = 'https://relay.example/v1' 会让 Codex"));
+    put_file(profile, "model_provider = 'relay'\nmodel_providers.relay.requires_openai_auth = true\n");
+    put_file(config_file, "model_providers.relay.base_url = 'https://relay.example/v1'\n");
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 的配置档 p.config.toml（codex --profile p） 里的服务商 \"relay\""));
+    put_file(profile, "model = ");
+    EXPECT_THAT(refusal_of("b"), StartsWith("Codex 的配置档 p.config.toml（codex --profile p） 解析失败"));
+
+    // Where the profile sends the login to OpenAI, and a file that is no profile.
+    put_file(config_file, "");
+    put_file(profile, "openai_base_url = 'https://api.openai.com/v1'\n");
+    put_file(home / ".codex" / ".config.toml", "openai_base_url = 'https://relay.example/v1'\n");
+    put_file(home / ".codex" / "p.config.toml.bak", "openai_base_url = 'https://relay.example/v1'\n");
+    must(activate_codex_account("b"));
+}
+
+/// Where it has a name of its own, the command-line program is told how to stop its app-server, which has no tray.
 TEST_F(AccountSwitch, TheCommandLineCodexRunningRefusesASwitch) {
-    StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch();
+    const bool apart = !equals_ignore_ascii_case(platform::program_file_name("codex"), "Codex.exe");
+    StandIn(root / platform::program_file_name("codex")).always({step::hangs()}).launch({"app-server", "--listen"});
     EXPECT_THAT(refusal_of("b"), StartsWith("Codex 正在运行。"));
+    EXPECT_EQ(refusal_of("b").contains("codex app-server daemon stop"), apart);
+    EXPECT_EQ(refusal_of("b").contains("含托盘"), !apart);
+    StandIn(root / "app" / "Codex.exe").always({step::hangs()}).launch();
+    EXPECT_THAT(refusal_of("b"), HasSubstr("请先完全退出 Codex（含托盘）再切换账号。"));
 }
 
 TEST_F(AccountSwitch, AWorkspaceThatCodexAllowsIsSwitchedTo) {

@@ -143,6 +143,23 @@ TEST_F(ToolRuns, ACodexThatTheToolStartsDoesNotHoldUpTheRun) {
         EXPECT_EQ(std::ranges::count(variables, "ZARV_API_KEY=sk-secret") > 0, gets_key) << text;
     }
 
+    // The machine's file counts below config.toml, and a managed one above it, where Codex reads one.
+    const bool managed_counts = platform::codex_reads_managed_config();
+    const std::tuple<std::string_view, std::string_view, std::string_view, bool> layered[] = {
+        {"", "config.toml", "model_provider = \"zarv_route\"\n", true},
+        {"model_provider = \"openai\"\n", "config.toml", "model_provider = \"zarv_route\"\n", false},
+        {"model_provider = \"zarv_route\"\n", "managed_config.toml", "model_provider = \"openai\"\n", !managed_counts},
+        {"model_provider = \"zarv_route\"\n", "managed_config.toml", "model_provider = \"\n", true},
+    };
+    for (const auto& [text, name, outer, gets_key] : layered) {
+        put_file(config, text);
+        put_file(codex_machine / name, outer);
+        must(run_localization_tool(job(ToolMode::uninstall)));
+        const auto variables = codex.wait_for_starts(++starts).back().variables;
+        EXPECT_EQ(std::ranges::count(variables, "ZARV_API_KEY=sk-secret") > 0, gets_key) << name << ": " << outer;
+        must(platform::remove_file(codex_machine / name));
+    }
+
     // An install starts no Codex, and so has no use for the key.
     put_file(config, "model_provider = \"zarv_route\"\n");
     tool.always({step::prints("好")});

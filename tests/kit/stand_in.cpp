@@ -61,9 +61,9 @@ StandIn& StandIn::save(std::vector<Rule> rules) {
     return *this;
 }
 
-void StandIn::launch() const {
+void StandIn::launch(std::vector<std::string> arguments) const {
     const auto before = starts().size();
-    must(platform::Child::start({program_}));
+    must(platform::Child::start({program_, std::move(arguments)}));
     wait_for_starts(before + 1);
 }
 

@@ -27,7 +27,7 @@ public:
     StandIn& forget_rules();
 
     /// Starts it, as its user would have, and returns once it runs.
-    void launch() const;
+    void launch(std::vector<std::string> arguments = {}) const;
 
     const Path& path() const { return program_; }
     std::vector<Start> starts() const;

@@ -83,6 +83,18 @@ TEST_F(Processes, TheCommandLineCodexIsSeenByItsProgramAlone) {
     EXPECT_TRUE(is_any_process_running(names));
 }
 
+/// Codex's updater of its app-server outlives every TUI and that app-server alike.
+TEST_F(Processes, CodexsUpdaterIsNoCodexThatRuns) {
+    if (!platform::process_arguments(platform::current_process_id()))
+        GTEST_SKIP() << "The system does not tell a process's arguments.";
+    const auto names = client_process_names(ClientKind::codex);
+    StandIn codex(root / "vendor" / platform::program_file_name("codex"));
+    codex.always({hangs()}).launch({"app-server", "daemon", "pid-update-loop"});
+    EXPECT_FALSE(is_any_process_running(names));
+    codex.launch({"app-server", "--listen", "unix://"});
+    EXPECT_TRUE(is_any_process_running(names));
+}
+
 TEST(FailureText, PrefersErrorsAndStaysShort) {
     EXPECT_EQ(process_failure_text({"done\n", " boom \r\n", 1}), "boom\n[stdout] done");
     EXPECT_EQ(process_failure_text({"", "", -1}), "安装进程退出码：-1");

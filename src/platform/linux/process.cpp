@@ -116,6 +116,18 @@ std::vector<RunningProcess> running_processes() {
     return processes;
 }
 
+std::optional<std::vector<std::string>> process_arguments(ProcessId process) {
+    // Each argument ends in a NUL.
+    const auto line = read_file(fmt::format("/proc/{}/cmdline", process));
+    if (!line || line->empty())
+        return std::nullopt;
+    const auto words = split(*line, {"\0", 1});
+    std::vector<std::string> arguments;
+    for (std::size_t i = 1; i + 1 < words.size(); ++i)
+        arguments.push_back(decode_utf8_lossy(words[i]));
+    return arguments;
+}
+
 std::string program_file_name(std::string_view name) {
     return std::string(name);
 }

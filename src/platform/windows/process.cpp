@@ -180,6 +180,10 @@ std::vector<RunningProcess> running_processes() {
     return processes;
 }
 
+std::optional<std::vector<std::string>> process_arguments(ProcessId) {
+    return std::nullopt;
+}
+
 std::string program_file_name(std::string_view name) {
     return fmt::format("{}.exe", name);
 }

@@ -1,4 +1,4 @@
-#include "client_config/toml_statements.h"
+#include "base/toml_statements.h"
 
 #include "base/text.h"
 #include "base/toml.h"
