@@ -137,9 +137,10 @@ TEST_F(AccountStore, ImportsListsAndDeletes) {
     const auto imported = must(commands.call("import_codex_account"));
     const auto updated = stored("c").updated_at_unix;
     EXPECT_EQ(imported.compact(),
-              fmt::format(R"({{"account":{{"accountId":"c","email":"c@mail.example",)"
-                          R"("updatedAtUnix":{},"active":true,"signedOut":false}},"added":false,"active":true,"notice":null}})",
-                          updated));
+              fmt::format(
+                  R"({{"account":{{"accountId":"c","email":"c@mail.example",)"
+                  R"("updatedAtUnix":{},"active":true,"signedOut":false}},"added":false,"active":true,"notice":null}})",
+                  updated));
     EXPECT_EQ(must(load_codex_account_store(store_file)).accounts.at(0).tokens, renewed.tokens);
     EXPECT_THAT(listed_ids(), ElementsAre("c", "a", "b", "B"));
 
