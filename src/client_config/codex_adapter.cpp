@@ -152,7 +152,8 @@ public:
         const auto record = TRY(load_written_record(adapter_kind(), reader));
         auto change =
             TRY(plan([&](std::string_view config) { return without_codex_gateway(config, wrote_model(record)); }, {}));
-        change.record = RecordChange{record, TRY(WrittenRecord::following(record))};
+        auto next = TRY(WrittenRecord::following(record));
+        change.record = RecordChange{record, std::move(next)};
         return change;
     }
 

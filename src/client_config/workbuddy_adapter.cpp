@@ -185,7 +185,8 @@ public:
             return remove_our_models(config, Ownership(record));
         };
         auto change = TRY(plan([&](std::string_view text) { return edit_json_config(text, remove); }, {}));
-        change.record = RecordChange{record, TRY(WrittenRecord::following(record))};
+        auto next = TRY(WrittenRecord::following(record));
+        change.record = RecordChange{record, std::move(next)};
         // So that no answer says removed while WorkBuddy can still call the gateway.
         if (!left.empty())
             change.actions.push_back(fmt::format(
@@ -228,7 +229,8 @@ public:
 private:
     Result<std::pair<Json, Ownership>> read() const {
         auto config = TRY(naming_the_file(parse_json_config(TRY(read_config()).value_or(""))));
-        return std::pair{std::move(config), Ownership(TRY(load_written_record(adapter_kind(), Reader::background)))};
+        auto record = TRY(load_written_record(adapter_kind(), Reader::background));
+        return std::pair{std::move(config), Ownership(std::move(record))};
     }
 };
 

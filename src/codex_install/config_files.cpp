@@ -63,11 +63,10 @@ Result<std::vector<CodexConfigLayer>> read_codex_config_layers(std::string_view 
     if (platform::codex_reads_managed_config())
         TRY(add_outer_layer(layers, Rank::managed, folder / "managed_config.toml"));
     const auto user_path = TRY(codex_config_path());
-    layers.push_back({Rank::user,
-                      std::string(user_config_name),
-                      TRY(read_codex_config_file(user_path)).value_or(""),
-                      TRY(settings_of(user_config, user_config_name)),
-                      {}});
+    // Each TRY on a line of its own: one that returns from within a braced list leaks what the list has built so far.
+    auto user_text = TRY(read_codex_config_file(user_path)).value_or("");
+    auto user_settings = TRY(settings_of(user_config, user_config_name));
+    layers.push_back({Rank::user, std::string(user_config_name), std::move(user_text), std::move(user_settings), {}});
     TRY(add_outer_layer(layers, Rank::machine, folder / "config.toml"));
     find_what_is_in_force(layers);
     return layers;
