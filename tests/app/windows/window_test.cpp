@@ -97,7 +97,8 @@ TEST_F(Window, ASecondStartBringsTheFirstWindowForwardAndGivesWay) {
     SetForegroundWindow(other);
     ASSERT_EQ(GetForegroundWindow(), other);
     start_second();
-    EXPECT_EQ(GetForegroundWindow(), window);
+    // The first window answers the second start on its own thread, which a busy machine may not have run yet.
+    EXPECT_TRUE(wait_until([&] { return GetForegroundWindow() == window; }, patience, 10ms));
     control("close");
     expect_log("closed");
     EXPECT_EQ(exit_code(), 0);
