@@ -121,7 +121,8 @@ public:
         written.add_written("model", connection.model);
         std::optional<std::string> key_reaching;
         auto change = TRY(plan(
-            [&](std::string_view config) -> Result<std::string> {
+            [&](std::string_view given) -> Result<std::string> {
+                const auto config = without_clashing_exclusion(given);
                 const bool outer_lists = outer_layer_lists_command_environment(TRY(read_codex_config_layers(config)));
                 auto connected = TRY(with_codex_gateway(config, connection.api_base, connection.model,
                                                         wrote_model(record), !outer_lists));

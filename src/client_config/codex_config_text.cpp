@@ -412,8 +412,14 @@ std::string provider_settings(std::string_view key_prefix, std::string_view base
                        key_prefix, quote_for_toml(base_url), api_key_variable);
 }
 
-/// A table of the policy that the user adds while connected defines it a second time beside our list, and Codex then
-/// refuses the file: it is read without ours, so that clearing or connecting anew mends it.
+std::string managed_block(std::string_view settings) {
+    return fmt::format("{}\n{}{}\n", start_marker, settings, end_marker);
+}
+
+} // namespace
+
+/// A table of the policy that the user adds while connected defines it a second time beside our list: it is read
+/// without ours, so that clearing or connecting anew mends the file.
 std::string without_clashing_exclusion(std::string_view config) {
     if (parse_toml(config))
         return std::string(config);
@@ -424,12 +430,6 @@ std::string without_clashing_exclusion(std::string_view config) {
     auto readable = framing.finish(text_of(statements));
     return readable ? std::move(*readable) : std::string(config);
 }
-
-std::string managed_block(std::string_view settings) {
-    return fmt::format("{}\n{}{}\n", start_marker, settings, end_marker);
-}
-
-} // namespace
 
 Result<std::string> with_codex_gateway(std::string_view given, std::string_view base_url, std::string_view model,
                                        const WroteModel& wrote, bool keep_key_from_commands) {
