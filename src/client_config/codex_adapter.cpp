@@ -99,6 +99,10 @@ public:
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto text = TRY(read_config()).value_or("");
+        if (!parse_toml(text) && without_clashing_exclusion(text) != text)
+            return fail(
+                "{} 里另有 shell_environment_policy 的设置，和 ZARV Route 写入的 shell_environment_policy.exclude 重复，Codex 会因此拒绝读取整个文件。请在完整窗口中点“更改连接”，重新连接一次 Codex，或断开连接。",
+                adapter_paths().config_path);
         const auto config = TRY(naming_the_file(parse_toml(text)));
         if (const auto line = line_that_codex_refuses(text))
             return fail("{} {}", adapter_paths().config_path, *line);
