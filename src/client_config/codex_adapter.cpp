@@ -99,6 +99,10 @@ public:
 
     Result<std::optional<ConfiguredGateway>> read_config_state() const override {
         const auto text = TRY(read_config()).value_or("");
+        if (!parse_toml(text) && without_clashing_exclusion(text) != text)
+            return fail(
+                "{} 里另有 shell_environment_policy 的设置，和 ZARV Route 写入的 shell_environment_policy.exclude 重复，Codex 会因此拒绝读取整个文件。请在完整窗口中点“更改连接”，重新连接一次 Codex，或断开连接。",
+                adapter_paths().config_path);
         const auto config = TRY(naming_the_file(parse_toml(text)));
         if (const auto line = line_that_codex_refuses(text))
             return fail("{} {}", adapter_paths().config_path, *line);
@@ -121,7 +125,8 @@ public:
         written.add_written("model", connection.model);
         std::optional<std::string> key_reaching;
         auto change = TRY(plan(
-            [&](std::string_view config) -> Result<std::string> {
+            [&](std::string_view given) -> Result<std::string> {
+                const auto config = without_clashing_exclusion(given);
                 const bool outer_lists = outer_layer_lists_command_environment(TRY(read_codex_config_layers(config)));
                 auto connected = TRY(with_codex_gateway(config, connection.api_base, connection.model,
                                                         wrote_model(record), !outer_lists));

@@ -418,8 +418,23 @@ std::string managed_block(std::string_view settings) {
 
 } // namespace
 
-Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model,
+/// A table of the policy that the user adds while connected defines it a second time beside our list: it is read
+/// without ours, so that clearing or connecting anew mends the file.
+std::string without_clashing_exclusion(std::string_view config) {
+    if (parse_toml(config))
+        return std::string(config);
+    const Framing framing(config);
+    auto statements = split_toml_statements(framing.body());
+    std::erase_if(statements,
+                  [](const TomlStatement& statement) { return !statement.in_table && is_our_exclusion(statement); });
+    auto readable = framing.finish(text_of(statements));
+    return readable ? std::move(*readable) : std::string(config);
+}
+
+Result<std::string> with_codex_gateway(std::string_view given, std::string_view base_url, std::string_view model,
                                        const WroteModel& wrote, bool keep_key_from_commands) {
+    const auto readable = without_clashing_exclusion(given);
+    const std::string_view config = readable;
     const auto document = TRY(parse_toml(config));
     if (const auto line = line_that_codex_refuses(config))
         return fail("{}", *line);
@@ -451,7 +466,9 @@ Result<std::string> with_codex_gateway(std::string_view config, std::string_view
                           framing.with_line_breaks(bottom));
 }
 
-Result<std::string> without_codex_gateway(std::string_view config, const WroteModel& wrote) {
+Result<std::string> without_codex_gateway(std::string_view given, const WroteModel& wrote) {
+    const auto readable = without_clashing_exclusion(given);
+    const std::string_view config = readable;
     const auto document = TRY(parse_toml(config));
     const Framing framing(config);
     const auto statements = split_toml_statements(framing.body());

@@ -19,6 +19,10 @@ using WroteModel = std::function<bool(const Json& model)>;
 Result<std::string> with_codex_gateway(std::string_view config, std::string_view base_url, std::string_view model,
                                        const WroteModel& wrote = {}, bool keep_key_from_commands = true);
 
+/// The file as it reads without our list of what Codex keeps from its commands, where a table of the user's beside it
+/// defines that setting a second time, which Codex refuses; else the file as it is.
+std::string without_clashing_exclusion(std::string_view config);
+
 /// Takes our settings out and gives the user's back.
 Result<std::string> without_codex_gateway(std::string_view config, const WroteModel& wrote = {});
 

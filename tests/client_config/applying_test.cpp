@@ -558,6 +558,16 @@ TEST_F(Connections, TheCommandsThatCodexRunsGetTheKeyOnlyWhereTheyAreSaidTo) {
     must(commands.call("clear_client_config", client("codex")));
     EXPECT_EQ(content_of(codex_config), users_config);
     EXPECT_EQ(notice(), std::nullopt);
+    // A table of the policy added while connected, which Codex refuses beside our list, keeps neither from working.
+    const std::string added_table = "[shell_environment_policy]\ninherit = \"all\"\n";
+    EXPECT_THAT(answer(), Not(HasSubstr("调用 Key")));
+    put_file(codex_config, content_of(codex_config) + added_table);
+    EXPECT_THAT(must(collect_client_statuses()).at(0).config_error,
+                Optional(HasSubstr("和 ZARV Route 写入的 shell_environment_policy.exclude 重复")));
+    EXPECT_THAT(answer(), HasSubstr("Codex 的 config.toml 里有 shell_environment_policy 的设置"));
+    must(commands.call("clear_client_config", client("codex")));
+    EXPECT_EQ(content_of(codex_config), users_config + added_table);
+    put_file(codex_config, users_config);
 
     // A list of the machine's, which ours would replace, stays in force.
     const std::pair<std::string, std::string> lists[] = {

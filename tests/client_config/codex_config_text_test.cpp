@@ -105,6 +105,14 @@ TEST(CodexConfigText, KeepsTheKeyFromCommandsWhereTheUsersSettingsLeaveRoom) {
     EXPECT_EQ(must(without_codex_gateway(connected(replaced_by_codex))),
               must(without_codex_gateway(replaced_by_codex)));
     EXPECT_THAT(must(without_codex_gateway(replaced_by_codex)), HasSubstr("[shell_environment_policy]\nexclude"));
+    // A table of the policy that the user adds while connected defines it a second time, and Codex refuses the file:
+    // without our list it reads, so that a disconnect or a new connection mends it.
+    const std::string added_table = "[shell_environment_policy]\ninherit = \"all\"\n";
+    const auto clashing = connected("x = 1\n") + added_table;
+    EXPECT_FALSE(parse_toml(clashing));
+    EXPECT_EQ(must(without_codex_gateway(clashing)), "x = 1\n" + added_table);
+    EXPECT_EQ(exclusion(connected(clashing)), "null");
+    EXPECT_EQ(must(without_codex_gateway(connected(clashing))), "x = 1\n" + added_table);
     // Where a file above or below this one has a list of its own, which ours would replace.
     EXPECT_FALSE(must(parse_toml(must(with_codex_gateway("", "u", "m", {}, false)))).find("shell_environment_policy"));
 }
